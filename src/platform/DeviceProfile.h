@@ -21,6 +21,7 @@ struct DeviceProfile {
     std::string modelIdentifier = "iPhone4,1";  // hardware identifier
     std::optional<std::string> carrierName;     // none without a SIM
     double scale = 2;                    // pixels per point
+    std::string timeZone;                // an identifier such as "Asia/Tokyo"; "" is the machine's zone
     static constexpr double kStatusBarHeight = 20;
 
     // Named profiles of the driver: "phone" (320x480), "phone-4in" (320x568), "tablet" (768x1024).
