@@ -1,0 +1,88 @@
+#include "net/WebAccessUtil.h"
+
+#include <mutex>
+#include <utility>
+
+#include "platform/Platform.h"
+#include "platform/ProgramState.h"
+#include "platform/UserDefaults.h"
+#include "platform/WebEngine.h"
+
+namespace {
+
+constexpr const char* kCustomTemplate =
+    "; HestralWebview/__WEBVIEWAPP_VERSION__; DeviceName/__BUILD_MODEL__; TelService/__TELSERVICE__/; "
+    "OpensocialOwnerId/__SNS_ID__/; AppId/__APP_ID__/";
+// The version the game site expects in the user agent; it does not follow the application's own version.
+constexpr const char* kWebViewAppVersion = "1.1.0";
+constexpr const char* kUnknown = "unknown";
+
+struct DefaultUserAgent {
+    std::mutex lock;
+    std::optional<std::string> text;
+};
+
+DefaultUserAgent& defaultUserAgent() {
+    static DefaultUserAgent state;
+    return state;
+}
+
+void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
+    for (size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+}
+
+}  // namespace
+
+void WebAccessUtil::captureDefaultUserAgent() {
+    auto& state = defaultUserAgent();
+    std::lock_guard guard(state.lock);
+    if (state.text)
+        return;
+    auto* engine = platform::current().webEngine;
+    state.text = engine ? engine->evaluateScriptInHiddenWebView("navigator.userAgent") : std::string();
+    platform::ProgramState::onReset([] {
+        auto& reset = defaultUserAgent();
+        std::lock_guard resetGuard(reset.lock);
+        reset.text.reset();
+    });
+}
+
+std::string WebAccessUtil::getDefaultUserAgentString() {
+    captureDefaultUserAgent();
+    auto& state = defaultUserAgent();
+    std::lock_guard guard(state.lock);
+    return *state.text;
+}
+
+std::string WebAccessUtil::getCustomUserAgentString(const std::string& appId) {
+    const auto& services = platform::current();
+    const auto snsId = services.userDefaults->stringForKey("udSnsId");
+    const std::pair<const char*, std::string> replacements[] = {
+        {"__WEBVIEWAPP_VERSION__", kWebViewAppVersion},
+        {"__BUILD_MODEL__", platform::DeviceModelLookup::modelName(services.deviceProfile.modelIdentifier)},
+        {"__TELSERVICE__", getTelephonyService()},
+        {"__SNS_ID__", snsId.value_or(kUnknown)},
+        {"__APP_ID__", appId},
+    };
+    std::string text = kCustomTemplate;
+    for (const auto& [placeholder, value] : replacements)
+        replaceAll(text, placeholder, value);
+    return text;
+}
+
+std::string WebAccessUtil::getTelephonyService() {
+    static const std::pair<const char*, const char*> codes[] = {
+        {"ソフトバンクモバイル", "softbank"},
+        {"KDDI", "au"},
+        {"ドコモ", "docomo"},
+    };
+    const auto& carrier = platform::current().deviceProfile.carrierName;
+    if (!carrier)
+        return kUnknown;
+    for (const auto& [name, code] : codes)
+        if (*carrier == name)
+            return code;
+    return *carrier;
+}
