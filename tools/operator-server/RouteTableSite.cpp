@@ -1,0 +1,159 @@
+#include <glib.h>
+
+#include "DemoPlayer.h"
+#include "FaultSwitches.h"
+#include "RouteTable.h"
+
+namespace {
+
+const char* const kSettingsPrefix = "/files/appli_downloads/iosapp/settings/";
+
+struct Product {
+    const char* var;
+    const char* productId;
+};
+
+// The store products the shop page sells; the app's product table must list the same identifiers.
+const Product kProducts[] = {
+    {"charge_dia100", "jp.quarlo.dia100"},
+    {"charge_dia500", "jp.quarlo.dia500"},
+};
+
+// The purchase report's body is "send_data=" and Base64 text with "_" for "+" and CR LF line breaks.
+std::optional<nlohmann::json> decodeSendData(const std::string& body) {
+    const std::string key = "send_data=";
+    if (body.rfind(key, 0) != 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    for (char c : body.substr(key.size())) {
+        if (c == '_') {
+            text += '+';
+        } else if (c != '\r' && c != '\n') {
+            text += c;
+        }
+    }
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(text.c_str(), &length);
+    std::string decoded(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+    try {
+        auto report = nlohmann::json::parse(decoded);
+        return report.is_object() ? std::optional<nlohmann::json>(report) : std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void RouteTable::addSiteRequests() {
+    auto& routes = site_.exact;
+    routes["/nativeapp/regist_device_time"] = [](const Request&) { return nativeReply({{"result", "1"}}); };
+    routes["/nativeapp/get_user_status"] = [](const Request&) { return nativeReply({{"status", "1"}}); };
+    routes["/nativeapp/set_device_token"] = [](const Request& request) {
+        return nativeReply({{"result", request.params.count("device_token_id") != 0 ? "1" : "0"}});
+    };
+    routes["/nativeapp/regist_ad_id"] = [](const Request& request) {
+        return nativeReply({{"result", request.param("accd").empty() ? "0" : "1"}});
+    };
+    routes["/charge/callback"] = [this](const Request& request) { return purchaseReport(request); };
+    routes["/img/sample.png"] = [this](const Request&) { return sampleImage(); };
+    site_.prefixes.emplace_back(kSettingsPrefix,
+                                [this](const Request& request) { return settingFile(request); });
+}
+
+void RouteTable::addSitePages() {
+    addPages(site_,
+             {
+                 {"/mypage/top", "mypage_top", "マイページ", ""},
+                 {"/page/help", "help", "ヘルプ", ""},
+                 {"/page/app_control", "app_control", "アプリ連携", ""},
+                 {"/history/buy", "history_buy", "購入履歴", ""},
+                 {"/charge/complete", "charge_complete", "購入完了", ""},
+                 {"/story/play", "story_play", "ストーリー", ""},
+                 {"/mypage/detail_room", "generic", "ルーム", "あなたの部屋です。家具を並べ替えられます。"},
+                 {"/salon/top", "generic", "サロン", "キャラクターとお話しできます。"},
+                 {"/avatar_closet/lists", "generic", "クローゼット", "持っているアバターの一覧です。"},
+                 {"/mate/lists", "generic", "仲間", "仲間の一覧です。"},
+                 {"/album/menu", "generic", "アルバム", "アルバムの曲が流れます。"},
+                 {"/album/movie", "generic", "アルバム ムービー", "ムービーの間は音楽が止まります。"},
+                 {"/collection_sheet/avatar_lists", "generic", "コレクション", "集めたアバターの記録です。"},
+                 {"/avatar_gacha/lists", "generic", "アバターガチャ", "新しいアバターが手に入ります。"},
+                 {"/ranking/weekly_charm_list", "generic", "ランキング", "今週の魅力ランキングです。"},
+                 {"/battle/top", "generic", "バトル", "バトルの曲が流れます。"},
+                 {"/battle/movie", "generic", "バトル ムービー", "ムービーの間は音楽が止まります。"},
+                 {"/story/result", "generic", "ストーリー結果", "物語が結末を迎えました。"},
+                 {"/quest/top", "generic", "クエスト", "体力を使ってクエストに挑戦します。"},
+                 {"/event/fes_top", "generic", "フェス", "フェス期間中は専用の体力で挑戦します。"},
+                 {"/user_info/input", "generic", "ユーザー情報", "ニックネームと誕生日を登録できます。"},
+                 {"/tutorial/story_start", "generic", "チュートリアル", "物語の始まりです。"},
+             });
+    site_.prefixes.emplace_back("/communication/lists/", [this](const Request& request) {
+        return page(request, "generic", {{"title", "掲示板"}, {"text", "仲間と交流できる掲示板です。"}});
+    });
+    site_.exact["/shop/top"] = [this](const Request& request) { return shopPage(request); };
+}
+
+Reply RouteTable::shopPage(const Request& request) const {
+    PageVars vars = {{"title", "ショップ"}};
+    for (const Product& product : kProducts) {
+        nlohmann::json purchase = {
+            {"u_charge_info_id", content_.nextChargeId()},
+            {"sns_id", DemoPlayer::snsIdOf(request)},
+            {"product_id", product.productId},
+            {"call_back", escapeUriComponent(request.siteUrl + "/charge/callback")},
+        };
+        std::string json = purchase.dump();
+        gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(json.data()), json.size());
+        std::string payload = base64;
+        g_free(base64);
+        for (char& c : payload) {
+            c = c == '+' ? '_' : c;
+        }
+        vars[product.var] = "http://tavrine/chargeRequest?send_data=" + payload;
+    }
+    return page(request, "shop_top", vars);
+}
+
+// Settlement "0" is a purchase and gets result "1"; a cancelled one gets "2" and any other failure "3",
+// each with the page the app opens next. A report that cannot be read gets status "2".
+Reply RouteTable::purchaseReport(const Request& request) const {
+    auto report = decodeSendData(request.body);
+    if (!report) {
+        return nativeReply({{"status", "2"}, {"result", "0"}, {"call_back", ""}});
+    }
+    std::string settlement = textOf(*report, "settlement_status");
+    std::string chargeId = textOf(*report, "u_charge_info_id");
+    if (settlement == "0") {
+        std::string next =
+            request.siteUrl + "/charge/complete?u_charge_info_id=" + escapeUriComponent(chargeId);
+        return nativeReply({{"status", "0"}, {"result", "1"}, {"call_back", escapeUriComponent(next)}});
+    }
+    std::string shop = escapeUriComponent(request.siteUrl + "/shop/top");
+    return nativeReply({{"status", "0"}, {"result", settlement == "1" ? "2" : "3"}, {"call_back", shop}});
+}
+
+Reply RouteTable::settingFile(const Request& request) const {
+    std::string path = FaultSwitches::normalizePath(request.path);
+    std::string name = path.substr(path.rfind('/') + 1);
+    auto text = content_.settingFile(name);
+    if (!text) {
+        return notFound();
+    }
+    Reply reply;
+    reply.contentType = "text/plain; charset=utf-8";
+    reply.body = std::move(*text);
+    return reply;
+}
+
+Reply RouteTable::sampleImage() const {
+    auto bytes = content_.readFile("img/sample.png");
+    if (!bytes) {
+        return notFound();
+    }
+    Reply reply;
+    reply.contentType = "image/png";
+    reply.body = std::move(*bytes);
+    return reply;
+}

@@ -1,0 +1,630 @@
+// Starts quarlo-operator-server as a child process on free ports and talks to it with a libsoup client, the
+// way the app and the end-to-end tests do.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+#include <nlohmann/json.hpp>
+
+#include "FaultSwitches.h"
+#include "OperatorServer.h"
+
+namespace {
+
+using nlohmann::json;
+
+// One running server. The destructor stops it, so a failing test leaves no process behind.
+class ServerProcess {
+  public:
+    explicit ServerProcess(const std::vector<std::string>& extraArgs = {}) {
+        gchar* dir = g_dir_make_tmp("operator-server-XXXXXX", nullptr);
+        directory_ = dir;
+        g_free(dir);
+        logPath = directory_ + "/requests.log";
+        std::vector<std::string> args = {QUARLO_OPERATOR_SERVER_PATH, "--port-base", "0", "--log", logPath};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        int out = -1;
+        started_ = g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                            nullptr, &pid_, nullptr, &out, nullptr, nullptr);
+        if (started_) {
+            firstLine = readLine(out);
+            close(out);
+        }
+    }
+
+    ~ServerProcess() {
+        stop();
+        std::remove(logPath.c_str());
+        g_rmdir(directory_.c_str());
+    }
+
+    // Sends SIGTERM and gives the exit status, or -1 when the server did not exit normally.
+    int stop() {
+        if (!started_) {
+            return exitStatus_;
+        }
+        started_ = false;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        g_spawn_close_pid(pid_);
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exitStatus_;
+    }
+
+    std::optional<json> urls() const {
+        try {
+            return json::parse(firstLine);
+        } catch (const json::exception&) {
+            return std::nullopt;
+        }
+    }
+    std::string platform() const { return urls().value_or(json::object()).value("platform", ""); }
+    std::string site() const { return urls().value_or(json::object()).value("site", ""); }
+
+    std::vector<json> logLines() const {
+        gchar* contents = nullptr;
+        std::vector<json> lines;
+        if (!g_file_get_contents(logPath.c_str(), &contents, nullptr, nullptr)) {
+            return lines;
+        }
+        gchar** split = g_strsplit(contents, "\n", -1);
+        for (gchar** line = split; *line != nullptr; ++line) {
+            if (**line != '\0') {
+                lines.push_back(json::parse(*line));
+            }
+        }
+        g_strfreev(split);
+        g_free(contents);
+        return lines;
+    }
+
+    std::string firstLine;
+    std::string logPath;
+
+  private:
+    static std::string readLine(int fd) {
+        std::string line;
+        char c = 0;
+        while (read(fd, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+
+    std::string directory_;
+    GPid pid_ = 0;
+    bool started_ = false;
+    int exitStatus_ = -1;
+};
+
+struct Answer {
+    guint status = 0;
+    std::string body;
+    std::vector<std::string> setCookies;
+    std::string error;
+
+    json parsed() const { return json::parse(body, nullptr, false); }
+};
+
+void collectSetCookie(const char* name, const char* value, gpointer data) {
+    if (g_ascii_strcasecmp(name, "Set-Cookie") == 0) {
+        static_cast<std::vector<std::string>*>(data)->push_back(value);
+    }
+}
+
+// Sends a request the way the app does: the body as given, without a content type.
+Answer request(SoupSession* session, const std::string& method, const std::string& url,
+               const std::string& body = "") {
+    Answer answer;
+    SoupMessage* message = soup_message_new(method.c_str(), url.c_str());
+    if (message == nullptr) {
+        answer.error = "bad URL " + url;
+        return answer;
+    }
+    if (!body.empty()) {
+        GBytes* bytes = g_bytes_new(body.data(), body.size());
+        soup_message_set_request_body_from_bytes(message, nullptr, bytes);
+        g_bytes_unref(bytes);
+    }
+    GError* error = nullptr;
+    GBytes* received = soup_session_send_and_read(session, message, nullptr, &error);
+    if (received == nullptr) {
+        answer.error = error->message;
+        g_error_free(error);
+    } else {
+        gsize size = 0;
+        const char* data = static_cast<const char*>(g_bytes_get_data(received, &size));
+        answer.body.assign(data != nullptr ? data : "", size);
+        answer.status = soup_message_get_status(message);
+        soup_message_headers_foreach(soup_message_get_response_headers(message), collectSetCookie,
+                                     &answer.setCookies);
+        g_bytes_unref(received);
+    }
+    g_object_unref(message);
+    return answer;
+}
+
+Answer post(SoupSession* session, const std::string& url, const std::string& body = "") {
+    return request(session, "POST", url, body);
+}
+
+std::string firstLineOf(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+std::string unescape(const std::string& text) {
+    gchar* plain = g_uri_unescape_string(text.c_str(), nullptr);
+    std::string result = plain != nullptr ? plain : "";
+    g_free(plain);
+    return result;
+}
+
+std::string cookieValue(SoupCookieJar* jar, const std::string& name) {
+    std::string value;
+    GSList* cookies = soup_cookie_jar_all_cookies(jar);
+    for (GSList* item = cookies; item != nullptr; item = item->next) {
+        auto* cookie = static_cast<SoupCookie*>(item->data);
+        if (name == soup_cookie_get_name(cookie)) {
+            value = soup_cookie_get_value(cookie);
+        }
+    }
+    g_slist_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    return value;
+}
+
+// The purchase report body as the app builds it: Base64 with CR LF after every 76 characters, "_" for "+".
+std::string sendData(const std::string& reportJson) {
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(reportJson.data()), reportJson.size());
+    std::string base64 = encoded;
+    g_free(encoded);
+    std::string wrapped;
+    for (std::size_t i = 0; i < base64.size(); ++i) {
+        wrapped += base64[i] == '+' ? '_' : base64[i];
+        if ((i + 1) % 76 == 0) {
+            wrapped += "\r\n";
+        }
+    }
+    return "send_data=" + wrapped;
+}
+
+class OperatorServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        session_ = soup_session_new();
+        ASSERT_TRUE(server_.urls()) << "first line: " << server_.firstLine;
+    }
+    void TearDown() override { g_object_unref(session_); }
+
+    Answer platformPost(const std::string& path, const std::string& body = "") {
+        return post(session_, server_.platform() + path, body);
+    }
+    Answer sitePost(const std::string& path, const std::string& body = "") {
+        return post(session_, server_.site() + path, body);
+    }
+    void setFault(const std::string& path, const std::string& mode) {
+        gchar* encoded = g_uri_escape_string(mode.c_str(), nullptr, FALSE);
+        Answer answer = platformPost("__control/fault", "path=" + path + "&mode=" + encoded);
+        g_free(encoded);
+        ASSERT_EQ(answer.status, 200u) << answer.body;
+    }
+
+    ServerProcess server_;
+    SoupSession* session_ = nullptr;
+};
+
+TEST_F(OperatorServerTest, PrintsBothBaseUrlsOnItsFirstLine) {
+    json urls = *server_.urls();
+    EXPECT_EQ(urls.size(), 2u);
+    EXPECT_TRUE(std::regex_match(server_.platform(), std::regex(R"(http://127\.0\.0\.1:\d+/)")));
+    EXPECT_TRUE(std::regex_match(server_.site(), std::regex(R"(http://127\.0\.0\.1:\d+)")));
+    EXPECT_NE(server_.platform(), server_.site() + "/");
+}
+
+TEST_F(OperatorServerTest, PlatformAnswersCarryTheFieldsTheAppReads) {
+    struct Case {
+        const char* path;
+        const char* body;
+        std::map<std::string, std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"ios_app/maintenance_check", "", {{"status", "0"}}},
+        {"ios_app/appVersionCheck?app_id=17", "", {{"version", "1.1.0"}, {"browser_version", "0"}}},
+        {"ios_app/session_check", "call_kind=0", {{"status", "0"}, {"member_status", "0"}}},
+        {"ios_app/appStartingNotify?app_id=17", "", {{"log_flag", "0"}, {"sns_id", "0"}}},
+        {"ios_app/terminalRegistRequest", "terminal_key=DEV1&app_id=17", {{"status", "0"}}},
+        {"ios_app/terminalRegistRequest", "terminal_key=&app_id=17", {{"status", "1"}}},
+        {"ios_app/recovery_confirm_request",
+         "app_id=17&phone_identifier_key=DEV1",
+         {{"confirm_status", "1"}}},
+        {"ios_app/recovery_request", "app_id=17&phone_identifier_key=DEV1", {{"recovery_status", "0"}}},
+        {"charge/max_retry_notify", "u_charge_info_id=5", {{"status", "0"}, {"in_review_flag", "0"}}},
+    };
+    for (const Case& c : cases) {
+        Answer answer = platformPost(c.path, c.body);
+        json parsed = answer.parsed();
+        ASSERT_TRUE(parsed.is_object()) << c.path << ": " << answer.body;
+        for (const auto& [key, value] : c.expected) {
+            EXPECT_EQ(parsed.value(key, "<missing>"), value) << c.path << " " << key;
+        }
+    }
+
+    json versions = platformPost("ios_app/download_file_version_request", "app_id=17").parsed();
+    for (const char* key : {"download_file_version", "setting_file_version", "battle_bgm_conf_file_version",
+                            "album_bgm_conf_file_version", "stop_bgm_conf_file_version",
+                            "local_push_message_conf_file_version", "footerbar_conf_file_version"}) {
+        EXPECT_TRUE(versions.contains(key)) << key;
+    }
+    json popups = platformPost("ios_app/pop_up_request", "app_id=17").parsed();
+    EXPECT_EQ(popups.value("status", ""), "0");
+    EXPECT_TRUE(popups["pop_up_id"].is_array() && !popups["pop_up_id"].empty());
+}
+
+TEST_F(OperatorServerTest, ServesTheSixSettingFilesAndNothingElseThere) {
+    const std::map<std::string, std::string> files = {
+        {"settings.txt", "LOCAL_PUSH=1"},        {"battle_music_play_url.txt", "/battle/"},
+        {"album_music_play_url.txt", "/album/"}, {"music_stop_url.txt", "/story/play"},
+        {"local_push_message.txt", "BIRTHDAY"},  {"footer_pattern_url.txt", "MYPAGE1=/mypage/top"},
+    };
+    for (const auto& [name, keyword] : files) {
+        Answer answer = sitePost("/files/appli_downloads/iosapp/settings/" + name);
+        EXPECT_EQ(answer.status, 200u) << name;
+        EXPECT_FALSE(firstLineOf(answer.body).empty()) << name;
+        EXPECT_NE(answer.body.front(), '<') << name;
+        EXPECT_NE(answer.body.find(keyword), std::string::npos) << name;
+    }
+    for (const char* other : {"versions.json", "..%2Fpages%2Flayout.html", "settings_list.txt"}) {
+        Answer answer = sitePost(std::string("/files/appli_downloads/iosapp/settings/") + other);
+        // libsoup itself refuses an escaped "/" in a path with 400; the routes answer other names with 404.
+        EXPECT_GE(answer.status, 400u) << other;
+        EXPECT_EQ(answer.body.find("{{"), std::string::npos) << other;
+    }
+}
+
+TEST_F(OperatorServerTest, GameStartOpensASessionThatLaterRequestsCarry) {
+    SoupCookieJar* jar = soup_cookie_jar_new();
+    soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar));
+
+    json started =
+        platformPost("ios_app/gameStartRequest", "app_id=17&phone_identifier_key=DEV1&ad_id=").parsed();
+    EXPECT_EQ(started.value("status", ""), "0");
+    EXPECT_EQ(started.value("call_back", ""), server_.site() + "/mypage/top");
+    std::string snsId = started.value("sns_id", "");
+    for (const char* name :
+         {"TVX_LOGIN_SESSION", "CakeCookie[AUTH_KEY]", "CakeCookie[guest_uid]", "PHPSESSID"}) {
+        EXPECT_FALSE(cookieValue(jar, name).empty()) << name;
+    }
+    EXPECT_EQ(cookieValue(jar, "CakeCookie[guest_uid]"), "gu" + snsId);
+
+    json check = platformPost("ios_app/session_check", "call_kind=0").parsed();
+    EXPECT_EQ(check.value("status", ""), "1");
+    EXPECT_EQ(check.value("member_status", ""), "1");
+    EXPECT_EQ(platformPost("ios_app/appStartingNotify?app_id=17").parsed().value("sns_id", ""), snsId);
+    // The same device recovers the same player.
+    EXPECT_EQ(platformPost("ios_app/recovery_confirm_request", "app_id=17&phone_identifier_key=DEV1")
+                  .parsed()
+                  .value("sns_id", ""),
+              snsId);
+
+    EXPECT_TRUE(cookieValue(jar, "vsid").empty());
+    Answer page = request(session_, "GET", server_.site() + "/mypage/top?app_id=17");
+    EXPECT_EQ(page.status, 200u);
+    EXPECT_NE(page.body.find(snsId), std::string::npos);
+    std::string vsid = cookieValue(jar, "vsid");
+    EXPECT_FALSE(vsid.empty());
+    request(session_, "GET", server_.site() + "/battle/top");
+    EXPECT_EQ(cookieValue(jar, "vsid"), vsid);
+    g_object_unref(jar);
+}
+
+TEST_F(OperatorServerTest, SessionCookiesFollowTheAnswerThatIsSent) {
+    setFault("ios_app/gameStartRequest", R"(json:{"status":"1"})");
+    EXPECT_TRUE(
+        platformPost("ios_app/gameStartRequest", "app_id=17&phone_identifier_key=DEV1").setCookies.empty());
+
+    setFault("ios_app/recovery_request", R"(json:{"recovery_status":"1"})");
+    Answer recovered = platformPost("ios_app/recovery_request", "app_id=17&phone_identifier_key=DEV1");
+    EXPECT_EQ(recovered.parsed().value("recovery_status", ""), "1");
+    EXPECT_EQ(recovered.setCookies.size(), 4u);
+}
+
+TEST_F(OperatorServerTest, FaultModesReplaceTheNormalAnswer) {
+    struct Case {
+        const char* mode;
+        std::function<void(const Answer&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"html",
+         [](const Answer& a) {
+             EXPECT_EQ(a.status, 500u);
+             EXPECT_EQ(a.body.rfind("<!DOCTYPE html>", 0), 0u);
+         }},
+        {"truncated",
+         [](const Answer& a) {
+             EXPECT_FALSE(a.body.empty());
+             EXPECT_FALSE(json::accept(a.body));
+             EXPECT_EQ(a.body.front(), '{');
+         }},
+        {"nonutf8",
+         [](const Answer& a) { EXPECT_FALSE(g_utf8_validate(a.body.data(), a.body.size(), nullptr)); }},
+        {R"(json:{"status":"1","message":"x\\ny"})",
+         [](const Answer& a) {
+             EXPECT_EQ(a.parsed(), json({{"status", "1"}, {"message", "x\\ny"}}));
+         }},
+        {R"(json:{"message":null,"extra":7})",
+         [](const Answer& a) {
+             EXPECT_EQ(a.parsed(), json({{"status", "0"}, {"extra", 7}}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        setFault("ios_app/maintenance_check", c.mode);
+        c.check(platformPost("ios_app/maintenance_check"));
+    }
+    // A switch belongs to its path alone.
+    EXPECT_EQ(platformPost("ios_app/session_check").parsed().value("status", ""), "0");
+}
+
+TEST_F(OperatorServerTest, RefusedAndHangingRequestsLeaveTheServerServing) {
+    setFault("/ios_app/session_check/", "refuse");
+    Answer refused = platformPost("ios_app/session_check");
+    EXPECT_EQ(refused.status, 0u);
+    EXPECT_FALSE(refused.error.empty());
+
+    setFault("ios_app/appVersionCheck", "hang");
+    struct Pending {
+        bool sent = false;
+        bool done = false;
+        GError* error = nullptr;
+    } pending;
+    SoupSession* waiting = soup_session_new();
+    SoupMessage* message =
+        soup_message_new("POST", (server_.platform() + "ios_app/appVersionCheck?app_id=17").c_str());
+    g_signal_connect(
+        message, "wrote-body",
+        G_CALLBACK(+[](SoupMessage*, gpointer data) { static_cast<Pending*>(data)->sent = true; }), &pending);
+    GCancellable* cancellable = g_cancellable_new();
+    soup_session_send_and_read_async(
+        waiting, message, G_PRIORITY_DEFAULT, cancellable,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* state = static_cast<Pending*>(data);
+            GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &state->error);
+            if (bytes != nullptr) {
+                g_bytes_unref(bytes);
+            }
+            state->done = true;
+        },
+        &pending);
+    while (!pending.sent) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+
+    // The hanging request holds its connection, but the loop answers others meanwhile.
+    EXPECT_EQ(platformPost("ios_app/maintenance_check").status, 200u);
+    EXPECT_EQ(sitePost("/nativeapp/get_user_status?sns_id=1&date=1").status, 200u);
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_FALSE(pending.done);
+
+    g_cancellable_cancel(cancellable);
+    while (!pending.done) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    EXPECT_TRUE(g_error_matches(pending.error, G_IO_ERROR, G_IO_ERROR_CANCELLED));
+    g_clear_error(&pending.error);
+    g_object_unref(cancellable);
+    g_object_unref(message);
+    g_object_unref(waiting);
+    EXPECT_EQ(platformPost("ios_app/maintenance_check").status, 200u);
+}
+
+TEST_F(OperatorServerTest, EveryRequestIsLoggedAsOneJsonLine) {
+    SoupMessage* message =
+        soup_message_new("POST", (server_.site() + "/nativeapp/regist_device_time?device_time="
+                                                   "2024-01-02%2003:04:05&date=20240102030405")
+                                     .c_str());
+    soup_message_headers_append(soup_message_get_request_headers(message), "X-Probe", "one");
+    GBytes* body = g_bytes_new_static("a=1", 3);
+    soup_message_set_request_body_from_bytes(message, nullptr, body);
+    GBytes* answer = soup_session_send_and_read(session_, message, nullptr, nullptr);
+    ASSERT_NE(answer, nullptr);
+    g_bytes_unref(answer);
+    g_bytes_unref(body);
+    g_object_unref(message);
+    platformPost("ios_app/transferLogin?app_id=17", "transfer_id=12345678&password=hunter2");
+
+    std::vector<json> lines = server_.logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    const json& first = lines[0];
+    EXPECT_EQ(first["server"], "site");
+    EXPECT_EQ(first["method"], "POST");
+    EXPECT_EQ(first["path"],
+              "/nativeapp/regist_device_time?device_time=2024-01-02%2003:04:05&date=20240102030405");
+    EXPECT_EQ(first["headers"]["X-Probe"], "one");
+    EXPECT_EQ(first["body"], "a=1");
+    EXPECT_TRUE(first["time"].is_string());
+    EXPECT_EQ(lines[1]["server"], "platform");
+    EXPECT_EQ(lines[1]["body"], "transfer_id=12345678&password=***");
+}
+
+TEST_F(OperatorServerTest, TransferLoginEndsInTheTransferCommand) {
+    Answer accepted = platformPost("ios_app/transferLogin?app_id=17", "transfer_id=12345678&password=pw");
+    gchar* escaped = g_uri_escape_string((server_.site() + "/mypage/top").c_str(), nullptr, FALSE);
+    std::string callBack = std::string("call_back=") + escaped;
+    g_free(escaped);
+    EXPECT_NE(accepted.body.find("http://tavrine/transferStartResponse?status=0&amp;" + callBack +
+                                 "&amp;sns_id=12345678"),
+              std::string::npos)
+        << accepted.body;
+    ASSERT_EQ(accepted.setCookies.size(), 4u);
+    EXPECT_EQ(accepted.setCookies[2].rfind("CakeCookie[guest_uid]=gu12345678;", 0), 0u);
+
+    Answer refused = platformPost("ios_app/transferLogin?app_id=17", "transfer_id=12345678&password=");
+    EXPECT_NE(refused.body.find("http://tavrine/transferStartResponse?status=1"), std::string::npos);
+    EXPECT_TRUE(refused.setCookies.empty());
+}
+
+TEST_F(OperatorServerTest, ShopPageCarriesARealPurchasePayloadThatTheCallbackAnswers) {
+    Answer shop = request(session_, "GET", server_.site() + "/shop/top?date=1");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(shop.body, match,
+                                  std::regex(R"(http://tavrine/chargeRequest\?send_data=([^"]+))")));
+    std::string payload = match[1];
+    for (char& c : payload) {
+        c = c == '_' ? '+' : c;
+    }
+    gsize length = 0;
+    guchar* decoded = g_base64_decode(payload.c_str(), &length);
+    json purchase = json::parse(std::string(reinterpret_cast<char*>(decoded), length));
+    g_free(decoded);
+    EXPECT_EQ(purchase.value("product_id", ""), "jp.quarlo.dia100");
+    EXPECT_FALSE(purchase.value("u_charge_info_id", "").empty());
+    EXPECT_EQ(purchase.value("sns_id", ""), "0");
+    std::string reportUrl = unescape(purchase.value("call_back", "")) + "/";
+    EXPECT_EQ(reportUrl, server_.site() + "/charge/callback/");
+
+    struct Case {
+        std::string body;
+        const char* status;
+        const char* result;
+        const char* nextPage;
+    };
+    const std::vector<Case> cases = {
+        {sendData(R"({"settlement_status":"0","sns_id":"1","app_id":"17","u_charge_info_id":"9",)"
+                  R"("app_store_error_code":"0","receipt":"QUJD","call_back_type":"1"})"),
+         "0", "1", "/charge/complete?u_charge_info_id=9"},
+        {sendData(R"({"settlement_status":"1","u_charge_info_id":"9","receipt_kind":"1","receipt":""})"), "0",
+         "2", "/shop/top"},
+        {sendData(R"({"settlement_status":"3","u_charge_info_id":"9","receipt_kind":"1","receipt":""})"), "0",
+         "3", "/shop/top"},
+        {"send_data=not base64 at all", "2", "0", ""},
+    };
+    for (const Case& c : cases) {
+        json answer = post(session_, reportUrl, c.body).parsed();
+        EXPECT_EQ(answer.value("status", ""), c.status) << c.body;
+        EXPECT_EQ(answer.value("result", ""), c.result) << c.body;
+        std::string next = unescape(answer.value("call_back", ""));
+        EXPECT_EQ(next, *c.nextPage == '\0' ? "" : server_.site() + c.nextPage) << c.body;
+        EXPECT_EQ(answer.value("shop_release_flag", ""), "1");
+    }
+}
+
+TEST(OperatorServerCommandLine, ControlResetReturnsToTheSwitchesOfTheCommandLine) {
+    ServerProcess server({"--maintenance", "--fault", "ios_app/session_check=html"});
+    ASSERT_TRUE(server.urls()) << server.firstLine;
+    SoupSession* session = soup_session_new();
+    auto maintenance = [&] {
+        return post(session, server.platform() + "ios_app/maintenance_check").parsed().value("status", "");
+    };
+    EXPECT_EQ(maintenance(), "1");
+    EXPECT_EQ(post(session, server.platform() + "ios_app/session_check").status, 500u);
+
+    EXPECT_EQ(post(session, server.platform() + "__control/fault", "path=ios_app/maintenance_check&mode=off")
+                  .status,
+              200u);
+    EXPECT_EQ(maintenance(), "0");
+    EXPECT_EQ(
+        post(session, server.site() + "/__control/fault", "path=ios_app/maintenance_check&mode=bogus").status,
+        400u);
+    EXPECT_EQ(post(session, server.platform() + "__control/fault", "mode=html").status, 400u);
+    EXPECT_EQ(request(session, "GET", server.platform() + "__control/reset").status, 405u);
+    EXPECT_EQ(maintenance(), "0");
+
+    EXPECT_EQ(post(session, server.site() + "/__control/reset").status, 200u);
+    EXPECT_EQ(maintenance(), "1");
+    EXPECT_EQ(post(session, server.platform() + "ios_app/session_check").status, 500u);
+    g_object_unref(session);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(OperatorServerCommandLine, ConveniencesAndBadArguments) {
+    ServerProcess server({"--recovery-data", "--force-update"});
+    ASSERT_TRUE(server.urls());
+    SoupSession* session = soup_session_new();
+    json confirm = post(session, server.platform() + "ios_app/recovery_confirm_request",
+                        "app_id=17&phone_identifier_key=D")
+                       .parsed();
+    EXPECT_EQ(confirm.value("confirm_status", ""), "0");
+    EXPECT_FALSE(confirm.value("sns_id", "").empty());
+    json update = post(session, server.platform() + "ios_app/appVersionCheck?app_id=17").parsed();
+    EXPECT_EQ(update.value("update_type", ""), "1");
+    g_object_unref(session);
+
+    for (const char* bad : {"ios_app/x=sometimes", "=html", "ios_app/x=json:[1]"}) {
+        ServerProcess refused({"--fault", bad});
+        EXPECT_TRUE(refused.firstLine.empty()) << bad;
+        EXPECT_EQ(refused.stop(), 2) << bad;
+    }
+}
+
+TEST(OperatorServerCommandLine, StopsCleanlyOnSigterm) {
+    ServerProcess server;
+    ASSERT_TRUE(server.urls());
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(OperatorServerPeers, OnlyLoopbackPeersReachTheControlPath) {
+    const std::vector<std::pair<const char*, bool>> peers = {{"127.0.0.1", true},
+                                                             {"127.8.9.10", true},
+                                                             {"::1", true},
+                                                             {"10.1.2.3", false},
+                                                             {"192.168.0.4", false}};
+    for (const auto& [address, loopback] : peers) {
+        GSocketAddress* socket = g_inet_socket_address_new_from_string(address, 80);
+        EXPECT_EQ(OperatorServer::isLoopbackPeer(socket), loopback) << address;
+        g_object_unref(socket);
+    }
+    EXPECT_FALSE(OperatorServer::isLoopbackPeer(nullptr));
+}
+
+TEST(FaultSwitchesTest, ReadsModesAndPaths) {
+    const std::vector<std::pair<std::string, std::optional<Fault::Kind>>> modes = {
+        {"refuse", Fault::Kind::Refuse},
+        {"hang", Fault::Kind::Hang},
+        {"html", Fault::Kind::Html},
+        {"truncated", Fault::Kind::Truncated},
+        {"nonutf8", Fault::Kind::NonUtf8},
+        {R"(json:{"status":"1"})", Fault::Kind::Json},
+        {"json:[1]", std::nullopt},
+        {"json:{", std::nullopt},
+        {"HTML", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [mode, kind] : modes) {
+        auto fault = FaultSwitches::parseMode(mode);
+        ASSERT_EQ(fault.has_value(), kind.has_value()) << mode;
+        if (fault) {
+            EXPECT_EQ(fault->kind, *kind) << mode;
+        }
+    }
+    for (const char* path :
+         {"ios_app/appVersionCheck?app_id=", "/ios_app/appVersionCheck", "ios_app/appVersionCheck/"}) {
+        EXPECT_EQ(FaultSwitches::normalizePath(path), "/ios_app/appVersionCheck") << path;
+    }
+
+    FaultSwitches faults;
+    EXPECT_TRUE(faults.setFromArgument(R"(/charge/callback/=json:{"result":"5"})"));
+    EXPECT_FALSE(faults.setFromArgument("no-mode"));
+    EXPECT_FALSE(faults.setPreset("no-such-preset"));
+    EXPECT_EQ(faults.find("/charge/callback")->patch, json({{"result", "5"}}));
+    faults.reset();
+    EXPECT_FALSE(faults.find("/charge/callback"));
+}
+
+}  // namespace
