@@ -1,5 +1,7 @@
 #include "platform/fake/FakePlatform.h"
 
+#include "platform/ui/Animator.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -68,6 +70,10 @@ FakePlatform::FakePlatform(FakePlatformOptions options)
     services.deviceProfile = options.device;
     platform::install(services);
     makeFolders(options.resourcesDirectory.empty() ? repositoryResources() : options.resourcesDirectory);
+    app_ = std::make_unique<FakeAppServices>(*runLoop_, *notificationCenter_, platform::current().paths);
+    app_->fill(platform::current());
+    // Animations are program-wide; one test's must never show in the next one's views.
+    ui::Animator::shared().reset();
     for (const auto& hook : setupHooks())
         hook(*this);
 }
@@ -78,6 +84,7 @@ FakePlatform::~FakePlatform() {
     // The program's singletons may still reach the services while they reset, so those stay installed
     // until every reset has run.
     ProgramState::reset();
+    ui::Animator::shared().reset();
     platform::install(Services{});
     while (!extras_.empty())
         extras_.pop_back();

@@ -10,6 +10,7 @@
 #include "platform/AlertCenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
+#include "platform/fake/FakeAppServices.h"
 #include "platform/fake/FakeCookieStorage.h"
 #include "platform/fake/FakeDeviceIdStore.h"
 #include "platform/fake/FakePlatformOptions.h"
@@ -45,6 +46,8 @@ class FakePlatform {
     FakeWebEngine& webEngine() { return *webEngine_; }
     AlertCenter& alertCenter() { return *alertCenter_; }
     NotificationCenter& notificationCenter() { return *notificationCenter_; }
+    // The application-level fakes: host, bundle, audio, movie, local notifications, tracking, photos.
+    FakeAppServices& app() { return *app_; }
 
     // The installed services themselves: a change here is seen by the system at once.
     Services& services() { return platform::current(); }
@@ -95,6 +98,7 @@ class FakePlatform {
     std::unique_ptr<FakeWebEngine> webEngine_;
     std::unique_ptr<AlertCenter> alertCenter_;
     std::unique_ptr<NotificationCenter> notificationCenter_;
+    std::unique_ptr<FakeAppServices> app_;
     std::vector<std::shared_ptr<void>> extras_;
     std::vector<std::function<void()>> teardowns_;
 };

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/UrlLoader.h"
+
+namespace platform {
+
+// The device's photo album.
+class PhotoAlbum {
+  public:
+    virtual ~PhotoAlbum() = default;
+    // Saves PNG or JPEG bytes as a new picture; the completion runs on a later turn of the loop, with
+    // false when the bytes are no such image or the picture could not be written.
+    virtual void saveImage(const Bytes& imageBytes, std::function<void(bool saved)> completion) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#include "platform/fake/FakeAppServices.h"
+
+namespace platform::fake {
+
+FakeAppServices::FakeAppServices(RunLoop& loop, NotificationCenter& notifications, const Paths& paths)
+    : applicationHost_(std::make_unique<FakeApplicationHost>(loop, notifications)),
+      bundle_(std::make_unique<Bundle>(paths.resourcesDirectory)),
+      audioTrackFactory_(std::make_unique<FakeAudioTrackFactory>()),
+      moviePlayerFactory_(std::make_unique<FakeMoviePlayerFactory>()),
+      localNotificationCenter_(std::make_unique<FakeLocalNotificationCenter>(loop)),
+      installAttribution_(std::make_unique<FakeInstallAttributionService>()),
+      adConversion_(std::make_unique<FakeAdConversionService>()),
+      photoAlbum_(std::make_unique<FakePhotoAlbum>(loop)) {}
+
+void FakeAppServices::fill(Services& services) {
+    services.applicationHost = applicationHost_.get();
+    services.bundle = bundle_.get();
+    services.audioTrackFactory = audioTrackFactory_.get();
+    services.moviePlayerFactory = moviePlayerFactory_.get();
+    services.localNotificationCenter = localNotificationCenter_.get();
+    services.installAttribution = installAttribution_.get();
+    services.adConversion = adConversion_.get();
+    services.photoAlbum = photoAlbum_.get();
+}
+
+}  // namespace platform::fake

@@ -1,0 +1,120 @@
+#include "platform/linux/LinuxLocalNotificationCenter.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/Files.h"
+
+namespace platform {
+
+namespace {
+
+// A timer set for a fire date can fire a rounding error before it; this much early still counts as due.
+constexpr double kDueTolerance = 0.001;
+
+nlohmann::json toObject(const LocalNotification& n) {
+    return {{"fireDate", n.fireDate},
+            {"alertBody", n.alertBody},
+            {"alertAction", n.alertAction},
+            {"soundName", n.soundName},
+            {"applicationIconBadgeNumber", n.applicationIconBadgeNumber},
+            {"userInfo", n.userInfo}};
+}
+
+LocalNotification fromObject(const nlohmann::json& object) {
+    LocalNotification n;
+    n.fireDate = object.at("fireDate").get<double>();
+    n.alertBody = object.at("alertBody").get<std::string>();
+    n.alertAction = object.at("alertAction").get<std::string>();
+    n.soundName = object.at("soundName").get<std::string>();
+    n.applicationIconBadgeNumber = object.at("applicationIconBadgeNumber").get<int>();
+    n.userInfo = object.at("userInfo").get<std::map<std::string, std::string>>();
+    return n;
+}
+
+}  // namespace
+
+std::string LinuxLocalNotificationCenter::toJson(const std::vector<LocalNotification>& notifications) {
+    auto list = nlohmann::json::array();
+    for (const auto& notification : notifications)
+        list.push_back(toObject(notification));
+    return list.dump(2) + "\n";
+}
+
+std::optional<std::vector<LocalNotification>> LinuxLocalNotificationCenter::fromJson(
+    const std::string& text) {
+    try {
+        const auto list = nlohmann::json::parse(text);
+        if (!list.is_array())
+            return std::nullopt;
+        std::vector<LocalNotification> notifications;
+        for (const auto& object : list)
+            notifications.push_back(fromObject(object));
+        return notifications;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+LinuxLocalNotificationCenter::LinuxLocalNotificationCenter(RunLoop& loop,
+                                                           const std::string& preferencesDirectory)
+    : loop_(loop), path_(preferencesDirectory + "/" + kFileName) {
+    if (auto text = Files::read(path_)) {
+        if (auto notifications = fromJson(*text))
+            scheduled_ = std::move(*notifications);
+    }
+    rearm();
+}
+
+void LinuxLocalNotificationCenter::scheduleLocalNotification(const LocalNotification& notification) {
+    scheduled_.push_back(notification);
+    changed();
+}
+
+void LinuxLocalNotificationCenter::cancelLocalNotification(const LocalNotification& notification) {
+    auto found = std::find(scheduled_.begin(), scheduled_.end(), notification);
+    if (found == scheduled_.end())
+        return;
+    scheduled_.erase(found);
+    changed();
+}
+
+void LinuxLocalNotificationCenter::cancelAllLocalNotifications() {
+    scheduled_.clear();
+    changed();
+}
+
+void LinuxLocalNotificationCenter::changed() {
+    // A failed write keeps the list in memory for this run; the next change tries again.
+    Files::writeAtomically(path_, toJson(scheduled_), 0600);
+    rearm();
+}
+
+void LinuxLocalNotificationCenter::rearm() {
+    timer_.cancel();
+    if (scheduled_.empty())
+        return;
+    auto earliest = std::min_element(scheduled_.begin(), scheduled_.end(),
+                                     [](const auto& a, const auto& b) { return a.fireDate < b.fireDate; });
+    const double delay = std::max(0.0, earliest->fireDate - loop_.now());
+    timer_ = TimerHandle(loop_, loop_.addTimer(delay, [this] { fireDue(); }));
+}
+
+void LinuxLocalNotificationCenter::fireDue() {
+    const double now = loop_.now() + kDueTolerance;
+    std::vector<LocalNotification> due;
+    std::erase_if(scheduled_, [&](const LocalNotification& n) {
+        if (n.fireDate > now)
+            return false;
+        due.push_back(n);
+        return true;
+    });
+    changed();
+    for (const auto& notification : due) {
+        delivered_.push_back(notification);
+        if (presenter_)
+            presenter_(notification);
+    }
+}
+
+}  // namespace platform

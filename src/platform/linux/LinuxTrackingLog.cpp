@@ -1,0 +1,33 @@
+#include "platform/linux/LinuxTrackingLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/Files.h"
+
+namespace platform {
+
+LinuxTrackingLog::LinuxTrackingLog(RunLoop& loop, const std::string& preferencesDirectory)
+    : loop_(loop), directory_(preferencesDirectory), path_(preferencesDirectory + "/" + kFileName) {}
+
+bool LinuxTrackingLog::append(nlohmann::ordered_json line) {
+    line["time"] = loop_.now();
+    // Replacing invalid UTF-8 keeps a line from a hostile address from making the dump throw.
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    if (!Files::makeDirectories(directory_, 0700))
+        return false;
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // One write per line: with O_APPEND a line lands whole at the end of the file.
+    ssize_t written;
+    do {
+        written = ::write(fd, text.data(), text.size());
+    } while (written < 0 && errno == EINTR);
+    ::close(fd);
+    return written == static_cast<ssize_t>(text.size());
+}
+
+}  // namespace platform

@@ -1,0 +1,265 @@
+#include "platform/linux/SoupTransfer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "platform/linux/SoupErrorMap.h"
+
+namespace platform {
+
+namespace {
+
+constexpr gsize kChunkSize = 64 * 1024;
+constexpr double kDefaultTimeoutSeconds = 60;
+
+using Holder = std::shared_ptr<SoupTransfer>;
+
+constexpr auto kUriFlags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
+
+// Tokens of RFC 9110: method and header names may hold nothing else, so nothing can be smuggled in.
+bool isToken(std::string_view text) {
+    static constexpr std::string_view kExtra = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return g_ascii_isalnum(c) || kExtra.find(c) != std::string_view::npos;
+    });
+}
+
+bool isSafeValue(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == value.npos;
+}
+
+std::optional<UrlError> urlRefusal(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), kUriFlags, nullptr);
+    if (!uri)
+        return SoupErrorMap::make(UrlError::BadUrl, "bad URL");
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    const bool http = g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0;
+    const bool hasHost = host && *host;
+    g_uri_unref(uri);
+    if (!http)
+        return SoupErrorMap::make(UrlError::UnsupportedUrl, "unsupported URL");
+    if (!hasHost)
+        return SoupErrorMap::make(UrlError::BadUrl, "bad URL");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<UrlError> SoupTransfer::refusal(const UrlRequest& request) {
+    if (request.url.find('\0') != std::string::npos)
+        return SoupErrorMap::make(UrlError::BadUrl, "bad URL");
+    if (auto error = urlRefusal(request.url))
+        return error;
+    if (!isToken(request.method))
+        return SoupErrorMap::make(UrlError::BadUrl, "bad request method");
+    for (const auto& [name, value] : request.headers)
+        if (!isToken(name) || !isSafeValue(value))
+            return SoupErrorMap::make(UrlError::BadUrl, "bad header in request");
+    return std::nullopt;
+}
+
+SoupTransfer::SoupTransfer(SoupSession* session, Handlers handlers)
+    : session_(session), handlers_(std::move(handlers)), cancellable_(g_cancellable_new()) {}
+
+SoupTransfer::~SoupTransfer() {
+    disarmTimeout();
+    closeStream();
+    if (message_)
+        g_object_unref(message_);
+    g_object_unref(cancellable_);
+}
+
+std::shared_ptr<SoupTransfer> SoupTransfer::start(SoupSession* session, LinuxRunLoop& loop,
+                                                  const UrlRequest& request, Handlers handlers) {
+    std::shared_ptr<SoupTransfer> transfer(new SoupTransfer(session, std::move(handlers)));
+    if (auto error = refusal(request))
+        transfer->refuse(*error, loop);
+    else
+        transfer->send(request, loop);
+    return transfer;
+}
+
+void SoupTransfer::refuse(const UrlError& error, LinuxRunLoop& loop) {
+    loop.post([self = shared_from_this(), error] {
+        if (self->done_)
+            return;
+        auto fail = self->handlers_.fail;
+        self->end();
+        if (fail)
+            fail(error);
+    });
+}
+
+void SoupTransfer::send(const UrlRequest& request, LinuxRunLoop& loop) {
+    GUri* uri = g_uri_parse(request.url.c_str(), kUriFlags, nullptr);
+    message_ = soup_message_new_from_uri(request.method.c_str(), uri);
+    if (!message_) {
+        g_uri_unref(uri);
+        refuse(SoupErrorMap::make(UrlError::BadUrl, "bad URL"), loop);
+        return;
+    }
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message_);
+    for (const auto& [name, value] : request.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (request.body) {
+        // No content type: the body goes out exactly as given, without a Content-Type header.
+        GBytes* bytes = g_bytes_new(request.body->data(), request.body->size());
+        soup_message_set_request_body_from_bytes(message_, nullptr, bytes);
+        g_bytes_unref(bytes);
+    }
+    // The app's own requests are first-party, top-level loads for the cookie policy and SameSite rules.
+    soup_message_set_first_party(message_, uri);
+    soup_message_set_site_for_cookies(message_, uri);
+    soup_message_set_is_top_level_navigation(message_, TRUE);
+    g_uri_unref(uri);
+
+    const bool usable = std::isfinite(request.timeoutSeconds) && request.timeoutSeconds > 0;
+    timeoutSeconds_ = usable ? request.timeoutSeconds : kDefaultTimeoutSeconds;
+    io_ = loop.beginIo();
+    armTimeout();
+    soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_, onSent,
+                            new Holder(shared_from_this()));
+}
+
+void SoupTransfer::detach() {
+    if (done_)
+        return;
+    auto keep = shared_from_this();
+    end();
+    g_cancellable_cancel(cancellable_);
+}
+
+void SoupTransfer::end() {
+    done_ = true;
+    disarmTimeout();
+    io_.release();
+}
+
+void SoupTransfer::closeStream() {
+    if (!stream_)
+        return;
+    g_input_stream_close_async(stream_, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+    g_object_unref(stream_);
+    stream_ = nullptr;
+}
+
+// The time-out counts idleness, as on the phone: every answer and every chunk starts it again.
+void SoupTransfer::armTimeout() {
+    disarmTimeout();
+    const double ms = std::min(timeoutSeconds_ * 1000, double{G_MAXINT});
+    timeout_ = g_timeout_source_new(static_cast<guint>(ms));
+    g_source_set_callback(timeout_, onTimeout, this, nullptr);
+    g_source_attach(timeout_, nullptr);
+}
+
+void SoupTransfer::disarmTimeout() {
+    if (!timeout_)
+        return;
+    g_source_destroy(timeout_);
+    g_source_unref(timeout_);
+    timeout_ = nullptr;
+}
+
+gboolean SoupTransfer::onTimeout(gpointer data) {
+    auto& self = *static_cast<SoupTransfer*>(data);
+    g_source_unref(self.timeout_);
+    self.timeout_ = nullptr;
+    self.timedOut_ = true;
+    // The pending operation ends with "cancelled", which timedOut_ turns into the time-out error.
+    g_cancellable_cancel(self.cancellable_);
+    return G_SOURCE_REMOVE;
+}
+
+void SoupTransfer::onSent(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Holder> holder(static_cast<Holder*>(data));
+    SoupTransfer& self = **holder;
+    GError* error = nullptr;
+    self.stream_ = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+    if (!self.done_) {
+        if (self.stream_)
+            self.deliverResponse();
+        else
+            self.deliverFailure(error);
+    }
+    g_clear_error(&error);
+    if (self.done_)
+        self.closeStream();
+}
+
+void SoupTransfer::deliverResponse() {
+    armTimeout();
+    if (auto response = handlers_.response)
+        response(responseOf(message_));
+    if (!done_)
+        readNext();
+}
+
+void SoupTransfer::readNext() {
+    g_input_stream_read_bytes_async(stream_, kChunkSize, G_PRIORITY_DEFAULT, cancellable_, onRead,
+                                    new Holder(shared_from_this()));
+}
+
+void SoupTransfer::onRead(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Holder> holder(static_cast<Holder*>(data));
+    SoupTransfer& self = **holder;
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    if (!self.done_) {
+        if (!bytes) {
+            self.deliverFailure(error);
+        } else if (g_bytes_get_size(bytes) == 0) {
+            auto finish = self.handlers_.finish;
+            self.end();
+            if (finish)
+                finish();
+        } else {
+            self.deliverChunk(bytes);
+        }
+    }
+    if (bytes)
+        g_bytes_unref(bytes);
+    g_clear_error(&error);
+    if (self.done_)
+        self.closeStream();
+}
+
+void SoupTransfer::deliverChunk(GBytes* bytes) {
+    gsize size = 0;
+    const auto* start = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    armTimeout();
+    if (auto data = handlers_.data)
+        data(Bytes(start, size));
+    if (!done_)
+        readNext();
+}
+
+void SoupTransfer::deliverFailure(const GError* error) {
+    const UrlError failure = timedOut_ ? SoupErrorMap::make(UrlError::TimedOut, "The request timed out.")
+                                       : SoupErrorMap::fromGError(error);
+    auto fail = handlers_.fail;
+    end();
+    if (fail)
+        fail(failure);
+}
+
+UrlResponse SoupTransfer::responseOf(SoupMessage* message) {
+    UrlResponse response;
+    response.statusCode = static_cast<int>(soup_message_get_status(message));
+    char* url = g_uri_to_string(soup_message_get_uri(message));
+    response.url = url ? url : "";
+    g_free(url);
+    SoupMessageHeaders* headers = soup_message_get_response_headers(message);
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer list) {
+            static_cast<HeaderList*>(list)->emplace_back(name, value);
+        },
+        &response.headers);
+    if (const char* type = soup_message_headers_get_content_type(headers, nullptr))
+        response.mimeType = type;
+    return response;
+}
+
+}  // namespace platform

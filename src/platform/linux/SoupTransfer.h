@@ -1,0 +1,71 @@
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/UrlLoader.h"
+#include "platform/linux/LinuxRunLoop.h"
+
+namespace platform {
+
+// One request in flight with its own context: message, cancellable, time-out and handlers. Both forms of
+// the loader run on it; nothing is shared between two transfers. Every handler runs on its own turn of
+// the loop, and none runs after detach().
+class SoupTransfer : public std::enable_shared_from_this<SoupTransfer> {
+  public:
+    struct Handlers {
+        std::function<void(const UrlResponse&)> response;
+        std::function<void(const Bytes&)> data;
+        std::function<void()> finish;
+        std::function<void(const UrlError&)> fail;
+    };
+
+    // Refused requests (a bad URL, method or header) fail on a later turn and send nothing.
+    static std::shared_ptr<SoupTransfer> start(SoupSession* session, LinuxRunLoop& loop,
+                                               const UrlRequest& request, Handlers handlers);
+    ~SoupTransfer();
+    SoupTransfer(const SoupTransfer&) = delete;
+    SoupTransfer& operator=(const SoupTransfer&) = delete;
+
+    // Cancels silently: the request stops and no handler runs any more.
+    void detach();
+    bool active() const { return !done_; }
+
+    // The reason a request cannot be sent, checked before anything goes out.
+    static std::optional<UrlError> refusal(const UrlRequest& request);
+
+  private:
+    SoupTransfer(SoupSession* session, Handlers handlers);
+
+    void send(const UrlRequest& request, LinuxRunLoop& loop);
+    void refuse(const UrlError& error, LinuxRunLoop& loop);
+    void readNext();
+    void closeStream();
+    void armTimeout();
+    void disarmTimeout();
+    void deliverResponse();
+    void deliverChunk(GBytes* bytes);
+    void deliverFailure(const GError* error);
+    void end();
+
+    static void onSent(GObject* source, GAsyncResult* result, gpointer self);
+    static void onRead(GObject* source, GAsyncResult* result, gpointer self);
+    static gboolean onTimeout(gpointer self);
+    static UrlResponse responseOf(SoupMessage* message);
+
+    SoupSession* session_;
+    Handlers handlers_;
+    IoToken io_;
+    SoupMessage* message_ = nullptr;
+    GCancellable* cancellable_;
+    GInputStream* stream_ = nullptr;
+    GSource* timeout_ = nullptr;
+    double timeoutSeconds_ = 60;
+    bool timedOut_ = false;
+    bool done_ = false;
+};
+
+}  // namespace platform

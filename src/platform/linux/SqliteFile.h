@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace platform {
+
+// Opening an SQLite file that holds private state: the folder is made 0700 and the file 0600 before
+// SQLite touches them (its journals take the file's mode), and a file that is not a database at all is
+// moved aside, journals included, so that a fresh one can take its place.
+class SqliteFile {
+  public:
+    struct Opened {
+        sqlite3* db = nullptr;  // owned by the caller; null on failure
+        int code = SQLITE_OK;
+        std::string message;
+    };
+
+    static Opened openOrRecreate(const std::string& path);
+    // Moves the file and its journals to "<path>.corrupt...", replacing an earlier copy.
+    static void setAside(const std::string& path);
+
+  private:
+    static bool preparePrivate(const std::string& path);
+    static Opened openOnce(const std::string& path);
+};
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <optional>
+
+#include "platform/RecordStore.h"
+
+namespace platform {
+
+// Opens a record store file with SQLite: one table per entity with an INTEGER PRIMARY KEY row id and a
+// TEXT column per attribute. A model with a new attribute gains its column on open (the lightweight
+// migration of the phone). A file that is not a database is moved aside as "<file>.corrupt" and made
+// afresh; any other failure is an error result for the caller to log.
+class SqliteRecordStoreOpener : public RecordStoreOpener {
+  public:
+    Result open(const std::string& storePath, const RecordModel& model) override;
+
+  private:
+    static std::optional<RecordError> checkNames(const RecordModel& model);
+    static int createOrMigrate(sqlite3* db, const RecordEntity& entity);
+    static int applySchema(sqlite3* db, const RecordModel& model);
+};
+
+}  // namespace platform

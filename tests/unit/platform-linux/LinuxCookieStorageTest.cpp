@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "TestServer.h"
+#include "platform/linux/LinuxCookieStorage.h"
+#include "platform/linux/LinuxRunLoop.h"
+#include "platform/linux/LinuxUrlLoader.h"
+
+using namespace platform;
+using testing_linux::TestServer;
+
+namespace {
+
+constexpr double kRealWait = 10;
+
+std::vector<std::string> namesAndValues(const std::vector<Cookie>& cookies) {
+    std::vector<std::string> result;
+    for (const auto& cookie : cookies)
+        result.push_back(cookie.name + "=" + cookie.value);
+    return result;
+}
+
+Cookie cookie(std::string name, std::string value, std::optional<double> expires = std::nullopt) {
+    Cookie made;
+    made.name = std::move(name);
+    made.value = std::move(value);
+    made.domain = "127.0.0.1";
+    made.expires = expires;
+    return made;
+}
+
+class LinuxCookieStorageTest : public ::testing::Test {
+  protected:
+    LinuxCookieStorageTest() {
+        soup_session_add_feature(loader.session(), SOUP_SESSION_FEATURE(storage->jar()));
+    }
+
+    // Sends a GET and waits; inside the completion it notes the cookies the storage holds by then.
+    std::vector<std::string> fetch(const std::string& path) {
+        UrlRequest request;
+        request.url = server.url(path);
+        std::optional<std::vector<std::string>> seen;
+        loader.sendAsynchronous(request,
+                                [&](auto, Bytes, auto) { seen = namesAndValues(storage->cookies()); });
+        EXPECT_TRUE(loop.runUntil([&] { return seen.has_value(); }, kRealWait));
+        return seen.value_or(std::vector<std::string>{});
+    }
+
+    testing_linux::TempFolder folder;
+    LinuxRunLoop loop;
+    LinuxUrlLoader loader{loop};
+    std::unique_ptr<LinuxCookieStorage> storage =
+        std::make_unique<LinuxCookieStorage>(folder / "Preferences");
+    TestServer server;
+};
+
+TEST_F(LinuxCookieStorageTest, AnAnswersCookiesAreStoredBeforeItsCompletionAndSentLater) {
+    server.on("/login", [](SoupServerMessage* message, const auto&) {
+        TestServer::respond(message, 200, "ok", {{"Set-Cookie", "sid=1; Path=/"}});
+    });
+    server.on("/hop", [](SoupServerMessage* message, const auto&) {
+        TestServer::respond(message, 302, "", {{"Set-Cookie", "hop=2; Path=/"}, {"Location", "/landing"}});
+    });
+    server.on("/landing",
+              [](SoupServerMessage* message, const auto&) { TestServer::respond(message, 200, "in"); });
+
+    EXPECT_EQ(fetch("/login"), std::vector<std::string>{"sid=1"});
+    EXPECT_EQ(fetch("/hop"), (std::vector<std::string>{"sid=1", "hop=2"}));
+    ASSERT_EQ(server.received().size(), 3u);
+    EXPECT_FALSE(server.received()[0].header("Cookie"));
+    EXPECT_EQ(server.received()[1].header("Cookie"), "sid=1");
+    EXPECT_EQ(server.received()[2].path, "/landing");
+    EXPECT_EQ(server.received()[2].header("Cookie"), "sid=1; hop=2");
+}
+
+TEST_F(LinuxCookieStorageTest, NeverAcceptsNoCookieFromAnAnswer) {
+    server.on("/login", [](SoupServerMessage* message, const auto&) {
+        TestServer::respond(message, 200, "ok", {{"Set-Cookie", "sid=1; Path=/"}});
+    });
+    storage->setAcceptPolicy(CookieStorage::AcceptPolicy::Never);
+    EXPECT_EQ(storage->acceptPolicy(), CookieStorage::AcceptPolicy::Never);
+    EXPECT_TRUE(fetch("/login").empty());
+}
+
+TEST_F(LinuxCookieStorageTest, OrderIsFirstStoredFirstAndReplacingKeepsThePlace) {
+    for (const char* name : {"vsid", "PHPSESSID", "guest"})
+        storage->setCookie(cookie(name, "1"));
+    storage->setCookie(cookie("PHPSESSID", "2"));
+    auto other = cookie("vsid", "other");
+    other.path = "/game";
+    storage->setCookie(other);
+    EXPECT_EQ(namesAndValues(storage->cookies()),
+              (std::vector<std::string>{"vsid=1", "PHPSESSID=2", "guest=1", "vsid=other"}));
+    EXPECT_EQ(namesAndValues(storage->cookiesForUrl(server.url("/"))),
+              (std::vector<std::string>{"vsid=1", "PHPSESSID=2", "guest=1"}));
+
+    storage->deleteCookie(cookie("vsid", "ignored"));
+    storage->setCookie(cookie("vsid", "3"));
+    EXPECT_EQ(namesAndValues(storage->cookies()),
+              (std::vector<std::string>{"PHPSESSID=2", "guest=1", "vsid=other", "vsid=3"}));
+    storage->deleteAllCookies();
+    EXPECT_TRUE(storage->cookies().empty());
+}
+
+TEST_F(LinuxCookieStorageTest, PersistentCookiesAndTheirOrderSurviveAReopen) {
+    const double nextYear = static_cast<double>(g_get_real_time() / G_USEC_PER_SEC) + 365 * 24 * 3600;
+    storage->setCookie(cookie("b", "1", nextYear));
+    storage->setCookie(cookie("session", "gone"));
+    storage->setCookie(cookie("a", "2", nextYear));
+    // A cookie of the same name and host on another path must survive changes to the first.
+    auto deeper = cookie("b", "deep", nextYear);
+    deeper.path = "/game";
+    storage->setCookie(deeper);
+    storage->setCookie(cookie("b", "3", nextYear));
+    soup_session_remove_feature(loader.session(), SOUP_SESSION_FEATURE(storage->jar()));
+    storage.reset();
+
+    LinuxCookieStorage reopened(folder / "Preferences");
+    auto cookies = reopened.cookies();
+    EXPECT_EQ(namesAndValues(cookies), (std::vector<std::string>{"b=3", "a=2", "b=deep"}));
+    ASSERT_TRUE(cookies.front().expires);
+    EXPECT_NEAR(*cookies.front().expires, nextYear, 2);
+    EXPECT_EQ(testing_linux::modeOf(folder / "Preferences/Cookies.sqlite"), 0600);
+    EXPECT_EQ(testing_linux::modeOf(folder / "Preferences"), 0700);
+}
+
+TEST_F(LinuxCookieStorageTest, CookiesThatWouldBreakTheHeaderAreNotStored) {
+    storage->setCookie(cookie("a", "1\r\nX-Injected: 1"));
+    storage->setCookie(cookie("b", "1; c=2"));
+    storage->setCookie(cookie("d=e", "1"));
+    EXPECT_TRUE(storage->cookies().empty());
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "TestServer.h"
+#include "platform/linux/LinuxRunLoop.h"
+#include "platform/linux/LinuxUrlLoader.h"
+
+using namespace platform;
+using testing_linux::TestServer;
+
+namespace {
+
+constexpr double kRealWait = 10;
+
+struct Outcome {
+    bool called = false;
+    std::optional<UrlResponse> response;
+    Bytes body;
+    std::optional<UrlError> error;
+};
+
+// Records every delegate call as a line, so a test can compare whole sequences.
+class RecordingDelegate : public UrlConnectionDelegate {
+  public:
+    void connectionDidReceiveResponse(const UrlResponse& response) override {
+        events.push_back("response " + std::to_string(response.statusCode));
+        if (onResponse)
+            onResponse();
+    }
+    void connectionDidReceiveData(const Bytes& chunk) override {
+        ++chunks;
+        body += chunk;
+    }
+    void connectionDidFinishLoading() override { events.push_back("finish"); }
+    void connectionDidFailWithError(const UrlError& error) override {
+        events.push_back("fail " + std::to_string(error.code));
+    }
+
+    std::vector<std::string> events;
+    std::string body;
+    int chunks = 0;
+    std::function<void()> onResponse;
+};
+
+class LinuxUrlLoaderTest : public ::testing::Test {
+  protected:
+    // Sends and waits for the completion; checks that it never comes inside the call.
+    Outcome send(UrlRequest request) {
+        auto outcome = std::make_shared<Outcome>();
+        loader.sendAsynchronous(request, [outcome](auto response, Bytes body, auto error) {
+            EXPECT_FALSE(outcome->called) << "completion called twice";
+            *outcome = {true, std::move(response), std::move(body), std::move(error)};
+        });
+        EXPECT_FALSE(outcome->called);
+        EXPECT_TRUE(loop.runUntil([&] { return outcome->called; }, kRealWait));
+        return *outcome;
+    }
+
+    static UrlRequest post(std::string url, std::optional<Bytes> body = std::nullopt) {
+        UrlRequest request;
+        request.url = std::move(url);
+        request.method = "POST";
+        request.body = std::move(body);
+        return request;
+    }
+
+    LinuxRunLoop loop;
+    LinuxUrlLoader loader{loop};
+    TestServer server;
+};
+
+TEST_F(LinuxUrlLoaderTest, PostBodyGoesOutAsGivenWithoutContentType) {
+    server.on("/echo", [](SoupServerMessage* message, const auto& request) {
+        TestServer::respond(message, 200, request.body);
+    });
+    const Bytes body("app_id=17&key=a+b%20\0\xff", 22);
+    auto outcome = send(post(server.url("/echo"), body));
+    ASSERT_FALSE(outcome.error);
+    ASSERT_EQ(server.received().size(), 1u);
+    const auto& received = server.received().front();
+    EXPECT_EQ(received.method, "POST");
+    EXPECT_EQ(received.body, body);
+    EXPECT_FALSE(received.header("Content-Type"));
+    EXPECT_EQ(outcome.body, body);
+    EXPECT_EQ(outcome.response->statusCode, 200);
+}
+
+TEST_F(LinuxUrlLoaderTest, UnsafeRequestsAreRefusedLaterAndNothingIsSent) {
+    const std::vector<HeaderList> unsafe = {
+        {{"User-Agent", "a\r\nX-Injected: 1"}},
+        {{"X-Test", "a\nb"}},
+        {{"X-Test", std::string("a\0b", 3)}},
+        {{"X Bad", "a"}},
+    };
+    for (const auto& headers : unsafe) {
+        auto request = post(server.url("/echo"), "x");
+        request.headers = headers;
+        auto outcome = send(request);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code, UrlError::BadUrl);
+        EXPECT_EQ(outcome.error->domain, "NSURLErrorDomain");
+    }
+    EXPECT_EQ(send(post("ftp://127.0.0.1/")).error->code, UrlError::UnsupportedUrl);
+    EXPECT_EQ(send(post("not a url")).error->code, UrlError::BadUrl);
+    ASSERT_TRUE(loop.runUntilIdle(kRealWait));
+    EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(LinuxUrlLoaderTest, AnErrorStatusWithABodyIsASuccess) {
+    server.on("/broken", [](SoupServerMessage* message, const auto&) {
+        TestServer::respond(message, 500, "<html>error</html>");
+    });
+    auto outcome = send(post(server.url("/broken")));
+    EXPECT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->statusCode, 500);
+    EXPECT_EQ(outcome.body, "<html>error</html>");
+}
+
+TEST_F(LinuxUrlLoaderTest, TransportFailuresReachOnlyTheFailurePath) {
+    testing_linux::RefusingPort refusing;
+    auto refused = send(post(refusing.url()));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, UrlError::CannotConnectToHost);
+
+    std::vector<SoupServerMessage*> held;
+    server.on("/hang", [&](SoupServerMessage* message, const auto&) {
+        soup_server_message_pause(message);
+        held.push_back(message);
+    });
+    auto request = post(server.url("/hang"));
+    request.timeoutSeconds = 0.3;
+    auto hung = send(request);
+    ASSERT_TRUE(hung.error);
+    EXPECT_EQ(hung.error->code, UrlError::TimedOut);
+    EXPECT_EQ(held.size(), 1u);
+}
+
+TEST_F(LinuxUrlLoaderTest, OverlappingRequestsKeepTheirOwnBodies) {
+    // The server holds both requests and answers them in reverse order, so both are in flight at once.
+    std::vector<std::pair<SoupServerMessage*, std::string>> held;
+    server.on("/hold", [&](SoupServerMessage* message, const auto& request) {
+        soup_server_message_pause(message);
+        held.emplace_back(message, request.body);
+        if (held.size() < 2)
+            return;
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            TestServer::respond(it->first, 200, "answer to " + it->second);
+            soup_server_message_unpause(it->first);
+        }
+    });
+    std::map<std::string, Bytes> answers;
+    for (std::string name : {"first", "second"})
+        loader.sendAsynchronous(post(server.url("/hold"), name),
+                                [&answers, name](auto, Bytes body, auto) { answers[name] = body; });
+    ASSERT_TRUE(loop.runUntil([&] { return answers.size() == 2; }, kRealWait));
+    EXPECT_EQ(answers["first"], "answer to first");
+    EXPECT_EQ(answers["second"], "answer to second");
+}
+
+TEST_F(LinuxUrlLoaderTest, AConnectionDeliversResponseChunksAndFinish) {
+    std::string large(3 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>('a' + i % 26);
+    server.on("/large",
+              [&](SoupServerMessage* message, const auto&) { TestServer::respond(message, 200, large); });
+    RecordingDelegate delegate;
+    auto connection = loader.openConnection(post(server.url("/large")), delegate);
+    EXPECT_TRUE(delegate.events.empty());
+    ASSERT_TRUE(loop.runUntil([&] { return delegate.events.size() == 2; }, kRealWait));
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"response 200", "finish"}));
+    EXPECT_GT(delegate.chunks, 1);
+    EXPECT_EQ(delegate.body, large);
+}
+
+TEST_F(LinuxUrlLoaderTest, ADestroyedConnectionCallsNothing) {
+    server.on("/large", [](SoupServerMessage* message, const auto&) {
+        TestServer::respond(message, 200, std::string(2 * 1024 * 1024, 'x'));
+    });
+    RecordingDelegate untouched;
+    auto dropped = loader.openConnection(post(server.url("/large")), untouched);
+    dropped.reset();
+
+    RecordingDelegate inside;
+    auto connection = loader.openConnection(post(server.url("/large")), inside);
+    inside.onResponse = [&] { connection.reset(); };
+    ASSERT_TRUE(loop.runUntil([&] { return !connection; }, kRealWait));
+    EXPECT_TRUE(loop.runUntilIdle(kRealWait));
+    EXPECT_TRUE(untouched.events.empty());
+    EXPECT_EQ(untouched.chunks, 0);
+    EXPECT_EQ(inside.events, std::vector<std::string>{"response 200"});
+    EXPECT_EQ(inside.chunks, 0);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "TestServer.h"
+#include "platform/Files.h"
+#include "platform/linux/LinuxRunLoop.h"
+#include "platform/linux/LinuxUserDefaults.h"
+
+using namespace platform;
+using Value = UserDefaults::Value;
+
+namespace {
+
+class LinuxUserDefaultsTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<LinuxUserDefaults> open() {
+        return std::make_unique<LinuxUserDefaults>(folder.path(), loop);
+    }
+    std::string file() const { return folder / "UserDefaults.json"; }
+
+    testing_linux::TempFolder folder;
+    LinuxRunLoop loop;
+};
+
+TEST_F(LinuxUserDefaultsTest, ValuesSurviveAReopenInTheirOrderWithoutSynchronize) {
+    auto defaults = open();
+    defaults->setString("udSnsId", "123");
+    defaults->setBool("udHasFirstRun", true);
+    defaults->setObject("count", Value(3));
+    defaults->setObject("list", Value::array({"a", 1}));
+    defaults->setString("udSnsId", "456");
+    defaults->removeObjectForKey("count");
+    defaults->setObject("list2", Value(nullptr));
+    // The write after a change comes on a later turn, before anyone calls synchronize.
+    EXPECT_FALSE(Files::read(file()));
+    ASSERT_TRUE(loop.runUntilIdle(5));
+    EXPECT_EQ(Value::parse(*Files::read(file())).dump(),
+              R"({"udSnsId":"456","udHasFirstRun":true,"list":["a",1]})");
+    EXPECT_EQ(testing_linux::modeOf(file()), 0600);
+
+    defaults->setString("late", "x");
+    defaults.reset();
+    auto reopened = open();
+    EXPECT_EQ(reopened->stringForKey("udSnsId"), "456");
+    EXPECT_TRUE(reopened->boolForKey("udHasFirstRun"));
+    EXPECT_EQ(reopened->stringForKey("late"), "x");
+    EXPECT_FALSE(reopened->objectForKey("count"));
+}
+
+TEST_F(LinuxUserDefaultsTest, ACorruptFileIsSetAsideAndTheDefaultsStartEmpty) {
+    for (const std::string& broken : std::vector<std::string>{"{\"udSnsId\": \"12", "[1, 2]", "\xff\xfe"}) {
+        ASSERT_TRUE(Files::writeAtomically(file(), broken));
+        auto defaults = open();
+        EXPECT_FALSE(defaults->objectForKey("udSnsId"));
+        EXPECT_EQ(Files::read(file() + ".corrupt"), broken);
+        defaults->setString("udSnsId", "7");
+        EXPECT_TRUE(defaults->synchronize());
+        EXPECT_EQ(open()->stringForKey("udSnsId"), "7");
+    }
+}
+
+TEST_F(LinuxUserDefaultsTest, RegisteredDefaultsAnswerButAreNeverStored) {
+    auto defaults = open();
+    defaults->registerDefaults({{"UserAgent", Value("agent")}, {"volume", Value(1)}});
+    defaults->registerDefaults({{"volume", Value(2)}});
+    EXPECT_EQ(defaults->stringForKey("UserAgent"), "agent");
+    EXPECT_EQ(defaults->stringForKey("volume"), "2");
+    defaults->setString("UserAgent", "stored");
+    EXPECT_EQ(defaults->stringForKey("UserAgent"), "stored");
+    defaults->removeObjectForKey("UserAgent");
+    EXPECT_EQ(defaults->stringForKey("UserAgent"), "agent");
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_EQ(*Files::read(file()), "{}");
+    EXPECT_FALSE(open()->objectForKey("UserAgent"));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "TestServer.h"
+#include "platform/Files.h"
+#include "platform/linux/SqliteRecordStoreOpener.h"
+
+using namespace platform;
+
+namespace {
+
+using Texts = std::vector<std::optional<std::string>>;
+
+RecordModel model(std::vector<std::string> attributes = {"e_guest_uid", "e_vsid"}) {
+    return RecordModel{"UserInfoModel", {{"UserInfo", std::move(attributes)}, {"Other", {"x"}}}};
+}
+
+class SqliteRecordStoreTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<RecordContext> open(const RecordModel& chosen = model()) {
+        auto result = opener.open(path(), chosen);
+        EXPECT_FALSE(result.error) << (result.error ? result.error->message : "");
+        return std::move(result.context);
+    }
+    std::string path() const { return folder / "Documents/UserInfoModel.sqlite"; }
+
+    static Texts column(RecordContext& context, const std::string& attribute,
+                        const std::optional<std::string>& predicate = std::nullopt,
+                        std::optional<int> limit = {}, std::optional<int> offset = {}) {
+        Texts values;
+        auto records = context.fetch("UserInfo", predicate, limit, offset);
+        EXPECT_TRUE(records) << predicate.value_or("");
+        for (const auto& record : records.value_or(std::vector<RecordPtr>{}))
+            values.push_back(record->valueForKey(attribute));
+        return values;
+    }
+
+    // Three rows: "a", "" and one never set.
+    void addThree(RecordContext& context) {
+        for (const auto& value : Texts{"a", "", std::nullopt}) {
+            auto record = context.insertNewObject("UserInfo");
+            if (value)
+                record->setValueForKey(value, "e_guest_uid");
+            record->setValueForKey("v", "e_vsid");
+        }
+    }
+
+    testing_linux::TempFolder folder;
+    SqliteRecordStoreOpener opener;
+};
+
+TEST_F(SqliteRecordStoreTest, ChangesArePendingUntilSaveAndSurviveAReopen) {
+    auto context = open();
+    auto other = open();
+    addThree(*context);
+    EXPECT_EQ(column(*context, "e_guest_uid"), (Texts{"a", "", std::nullopt}));
+    EXPECT_TRUE(column(*other, "e_guest_uid").empty());
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(column(*other, "e_guest_uid"), (Texts{"a", "", std::nullopt}));
+
+    auto rows = *context->fetch("UserInfo", std::nullopt, {}, {});
+    context->deleteObject(rows[0]);
+    rows[1]->setValueForKey(std::nullopt, "e_vsid");
+    context->insertNewObject("UserInfo")->setValueForKey("d", "e_guest_uid");
+    EXPECT_EQ(column(*context, "e_guest_uid"), (Texts{"", std::nullopt, "d"}));
+    EXPECT_EQ(column(*other, "e_guest_uid"), (Texts{"a", "", std::nullopt}));
+    ASSERT_FALSE(context->save());
+    context.reset();
+    other.reset();
+
+    auto reopened = open();
+    EXPECT_EQ(column(*reopened, "e_guest_uid"), (Texts{"", std::nullopt, "d"}));
+    EXPECT_EQ(column(*reopened, "e_vsid"), (Texts{std::nullopt, "v", std::nullopt}));
+    EXPECT_EQ(testing_linux::modeOf(path()), 0600);
+    EXPECT_EQ(testing_linux::modeOf(folder / "Documents"), 0700);
+}
+
+TEST_F(SqliteRecordStoreTest, PredicatesLimitsAndOffsets) {
+    auto context = open();
+    addThree(*context);
+    ASSERT_FALSE(context->save());
+    struct Case {
+        std::optional<std::string> predicate;
+        std::optional<int> limit, offset;
+        Texts expected;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {}, {}, {"a", "", std::nullopt}},
+        {"", {}, {}, {"a", "", std::nullopt}},
+        {"e_guest_uid == 'a'", {}, {}, {"a"}},
+        {"e_guest_uid == \"\"", {}, {}, {""}},
+        {"e_guest_uid=='a' and e_vsid == 'v'", {}, {}, {"a"}},
+        {"e_vsid == 'v' && e_guest_uid == 'b'", {}, {}, {}},
+        {"e_guest_uid == 'it\\'s'", {}, {}, {}},
+        {"e_vsid == 'v'", 1, 1, {""}},
+        {"e_vsid == 'v'", 0, 5, {}},
+        {std::nullopt, 0, 0, {"a", "", std::nullopt}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(column(*context, "e_guest_uid", c.predicate, c.limit, c.offset), c.expected)
+            << c.predicate.value_or("none");
+
+    for (const std::string bad :
+         {"e_unknown == 'a'", "e_guest_uid = 'a'", "e_guest_uid == a", "e_guest_uid == 'a",
+          "e_guest_uid == 'a' OR e_vsid == 'v'", "e_guest_uid == 'a' AND",
+          "e_guest_uid == 'a'; DROP TABLE \"UserInfo\"", " "})
+        EXPECT_FALSE(context->fetch("UserInfo", bad, {}, {})) << bad;
+    EXPECT_FALSE(context->fetch("Nobody", std::nullopt, {}, {}));
+    EXPECT_FALSE(context->insertNewObject("Nobody"));
+
+    // An unsaved change counts in the next fetch.
+    (*context->fetch("UserInfo", "e_guest_uid == 'a'", {}, {}))[0]->setValueForKey("b", "e_guest_uid");
+    EXPECT_TRUE(column(*context, "e_guest_uid", "e_guest_uid == 'a'").empty());
+    EXPECT_EQ(column(*context, "e_guest_uid", "e_guest_uid == 'b'"), Texts{"b"});
+}
+
+TEST_F(SqliteRecordStoreTest, ANewAttributeIsAddedToAnExistingStore) {
+    {
+        auto context = open(model({"e_guest_uid"}));
+        context->insertNewObject("UserInfo")->setValueForKey("a", "e_guest_uid");
+        ASSERT_FALSE(context->save());
+    }
+    auto migrated = open(model({"e_guest_uid", "e_vsid", "e_callback_url"}));
+    EXPECT_EQ(column(*migrated, "e_callback_url"), Texts{std::nullopt});
+    (*migrated->fetch("UserInfo", std::nullopt, {}, {}))[0]->setValueForKey("page", "e_callback_url");
+    ASSERT_FALSE(migrated->save());
+    EXPECT_EQ(column(*open(model({"e_guest_uid", "e_vsid", "e_callback_url"})), "e_callback_url"),
+              Texts{"page"});
+}
+
+TEST_F(SqliteRecordStoreTest, AFileThatIsNoDatabaseIsSetAsideAndMadeAfresh) {
+    const std::string junk = "this is not a database, but it is long enough to look like a header........";
+    ASSERT_TRUE(Files::writeAtomically(path(), junk));
+    auto context = open();
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(column(*context, "e_guest_uid").empty());
+    EXPECT_EQ(Files::read(path() + ".corrupt"), junk);
+    context->insertNewObject("UserInfo");
+    EXPECT_FALSE(context->save());
+}
+
+TEST_F(SqliteRecordStoreTest, OtherFailuresAreErrorResults) {
+    ASSERT_TRUE(Files::writeAtomically(folder / "plainfile", "x"));
+    auto blocked = opener.open(folder / "plainfile/UserInfoModel.sqlite", model());
+    EXPECT_FALSE(blocked.context);
+    ASSERT_TRUE(blocked.error);
+    EXPECT_FALSE(blocked.error->message.empty());
+
+    auto badName = opener.open(path(), RecordModel{"M", {{"User\"Info", {"a"}}}});
+    EXPECT_FALSE(badName.context);
+    EXPECT_TRUE(badName.error);
+}
+
+}  // namespace
