@@ -1,0 +1,72 @@
+#include "unit/platform-linux-web/HeadlessHarness.h"
+
+#include <glib/gstdio.h>
+
+#include <filesystem>
+
+namespace webheadless {
+
+void CountingUrlLoader::sendAsynchronous(const platform::UrlRequest& request, Completion completion) {
+    ++count_;
+    inner_.sendAsynchronous(request, std::move(completion));
+}
+
+std::unique_ptr<platform::UrlConnection> CountingUrlLoader::openConnection(
+    const platform::UrlRequest& request, platform::UrlConnectionDelegate& delegate) {
+    ++count_;
+    return inner_.openConnection(request, delegate);
+}
+
+TempFolder::TempFolder() {
+    gchar* folder = g_dir_make_tmp("quarlo-web-XXXXXX", nullptr);
+    path_ = folder ? folder : "";
+    g_free(folder);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty())
+        std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+platform::LinuxPlatformOptions optionsIn(const TempFolder& folder) {
+    platform::LinuxPlatformOptions options;
+    options.dataRoot = folder.path();
+    return options;
+}
+}  // namespace
+
+HeadlessHarness::HeadlessHarness()
+    : platform_(optionsIn(folder_)), counting_(platform_.urlLoader()), factory_(platform_.runLoop()) {
+    for (const std::string page : {"/a", "/b", "/c"})
+        server_.setPage(page, {200, "<p>" + page + "</p>", {}, false});
+    server_.setPage("/redirect", {302, "", {{"Location", "/a"}}, false});
+    server_.setPage("/missing", {404, "not here", {}, false});
+    server_.setPage("/slow", {200, "", {}, true});
+    platform_.services().urlLoader = &counting_;
+    platform_.services().webViewFactory = &factory_;
+    platform_.install();
+}
+
+HeadlessHarness::~HeadlessHarness() {
+    // Transfers of web views that went are released on a later turn, while the loader still lives.
+    runUntilIdle();
+}
+
+std::unique_ptr<HeadlessHarness::Backend> HeadlessHarness::make() {
+    return std::unique_ptr<Backend>(static_cast<Backend*>(factory_.makeWebView().release()));
+}
+
+platform::UrlRequest HeadlessHarness::timingOutRequest() const {
+    platform::UrlRequest request;
+    request.url = url("/slow");
+    request.timeoutSeconds = 0.2;
+    return request;
+}
+
+platform::HeaderList HeadlessHarness::lastSentHeaders() const {
+    return server_.received().empty() ? platform::HeaderList{} : server_.received().back().headers;
+}
+
+}  // namespace webheadless
