@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -30,4 +31,75 @@ class TavrineCommon {
 
     // Splits "k=v&k2=v2" into a dictionary, without any decoding.
     static StringDictionary parseParam(const std::optional<std::string>& text);
+
+    // ---------------------------------------------------------------------------------------------------
+    // Start-up requests to the platform server (src/title/TavrineCommonStartupRequests.cpp and
+    // src/title/TavrineCommonPopupWindow.cpp): session check, popup request, app-start notice and terminal
+    // registration. Each outstanding connection carries its own StartupRequest, so an answer is always
+    // handled as the request that got it, even when requests overlap.
+
+    // One outstanding connection: its kind, answer buffer, and the base URL and app id it was sent with.
+    struct StartupRequest;
+
+    static constexpr const char* kSessionCheckNotification = "SessionCheck";
+    static constexpr const char* kPopupOpenNotification = "PopupOpen";
+
+    // Call kind "0" at launch (always ends in "SessionCheck"), "1" after a successful data transfer.
+    static void postRequestSessionCheck(const std::string& pfUrl, const std::string& appId,
+                                        const std::string& callKind);
+    // The popup request while the popup window is open, else the app-start notice at once.
+    static void postRequestPopup(const std::string& pfUrl, const std::string& appId);
+    static void getRequestAppStart(const std::string& pfUrl, const std::string& appId);
+    // The first send of a terminal registration series (up to 5 sends).
+    static void postVIDToTavrine(const std::string& pfUrl, const std::string& appId);
+    // Sends the failed registration's series again while it has made fewer than 5 sends.
+    static void retryConnectionTavrineDeviceId(const StartupRequest& failed);
+    // Whether no popup sequence was shown since the latest 04:00:00 or 16:00:00 of the device's zone.
+    static bool isPopupOpen();
+    // "yyyy-MM-dd HH:mm:ss" of the latest 04:00:00 or 16:00:00 at or before the given current time in the
+    // same form; none when the text is not such a time.
+    static std::optional<std::string> popupWindowStart(const std::string& now);
+
+    // What the answers left: the popup ids of the last popup answer (none before one, or after an answer
+    // that was no JSON), the statuses of the last readable session answer ("0" and "1" at first; none for
+    // a key the answer lacked).
+    static std::optional<nlohmann::json> getPopupId();
+    static std::optional<std::string> getSessionCheckStatus();
+    static std::optional<std::string> getMemberStatus();
+    // Connections of these requests still outstanding.
+    static std::size_t outstandingStartupRequests();
+
+    // Connection callbacks of one request.
+    static void connectionDidReceiveResponse(StartupRequest& request);
+    static void connectionDidReceiveData(StartupRequest& request, const std::string& data);
+    static void connectionDidFinishLoading(StartupRequest& request);
+    static void connectionDidFailWithError(StartupRequest& request);
+
+    // ---------------------------------------------------------------------------------------------------
+    // In-page command grammar (src/game/TavrineCommonLinks.cpp), shared by the game screen and the notice
+    // popups: "link:app_control" followed by parts, each made of "@", a key, "=" and a value that runs to
+    // the next "@" or to the end.
+
+    static constexpr const char* kLinkCommandPrefix = "link:app_control";
+
+    // The action codes of the keys. The keys are tested in the order url, app_start, regist_device_time,
+    // play_movie, save_image, new_fullscreen_webview_url, new_webview_url; the first key found decides.
+    enum LinkAction : int {
+        LinkActionNone = 0,
+        LinkActionUrl = 1,
+        LinkActionAppStart = 2,
+        LinkActionNewFullscreenWebviewUrl = 3,
+        LinkActionNewWebviewUrl = 4,
+        LinkActionSaveImage = 5,
+        LinkActionPlayMovie = 6,
+        LinkActionRegistDeviceTime = 7,
+    };
+
+    // The action code of the first key the command holds; LinkActionNone when it holds none.
+    static int checkLinkKey(const std::string& command);
+    // Whether the text holds "@" followed by the key anywhere (case-sensitive).
+    static bool searchLinkKey(const std::string& text, const std::string& key);
+    // The value of the first part that begins with the key, with every "key=" in it removed; "" when no
+    // part begins with the key.
+    static std::string getLinkKeyValue(const std::string& text, const std::string& key);
 };

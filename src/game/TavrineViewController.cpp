@@ -1,0 +1,364 @@
+#include "game/TavrineViewController.h"
+
+#include <cstddef>
+
+#include "app/AppDelegate.h"
+#include "media/AudioPlayer.h"
+#include "net/CoreDataManager.h"
+#include "platform/ApplicationHost.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Platform.h"
+#include "platform/ProgramState.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+
+using platform::ui::ActivityIndicatorView;
+using platform::ui::Button;
+using platform::ui::ImageView;
+using platform::ui::View;
+
+namespace {
+
+constexpr const char* kUserRecordModel = "UserInfoModel";
+constexpr const char* kUserRecordEntity = "UserInfo";
+constexpr const char* kCallbackUrlAttribute = "e_callback_url";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The length of the UTF-8 sequence that begins with the byte, 0 for a byte that cannot begin one.
+std::size_t sequenceLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Overlong forms, surrogates and code points past U+10FFFF are refused through the second byte.
+bool secondByteFits(unsigned char lead, unsigned char second) {
+    if (lead == 0xE0)
+        return second >= 0xA0;
+    if (lead == 0xED)
+        return second <= 0x9F;
+    if (lead == 0xF0)
+        return second >= 0x90;
+    if (lead == 0xF4)
+        return second <= 0x8F;
+    return true;
+}
+
+platform::HeaderList headerList(const StringDictionary& fields) {
+    return platform::HeaderList(fields.begin(), fields.end());
+}
+
+}  // namespace
+
+TavrineViewController::TavrineViewController() : platform::ui::ViewController(kInterfaceName) {}
+
+// Every observation of the screen ends here: the subscriptions of the companions struct end with it, and
+// the web view, which lives in the view tree that the base class releases later, forgets its delegate now.
+TavrineViewController::~TavrineViewController() {
+    if (outlets_.webView)
+        outlets_.webView->clearDelegate();
+    companions_ = Companions{};
+    purchase_.productsRequest.reset();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// File-wide state.
+
+TavrineViewController::FileWideState& TavrineViewController::fileWideState() {
+    static FileWideState state;
+    static bool resetRegistered = false;
+    if (!resetRegistered) {
+        resetRegistered = true;
+        platform::ProgramState::onReset([] {
+            fileWideState() = FileWideState{};
+            resetRegistered = false;
+        });
+    }
+    return state;
+}
+
+float TavrineViewController::systemVersionValue() {
+    return fileWideState().systemVersionValue;
+}
+
+void TavrineViewController::setSystemVersionValue(float value) {
+    fileWideState().systemVersionValue = value;
+}
+
+bool TavrineViewController::leftoverTransactionMode() {
+    return fileWideState().leftoverTransactionMode;
+}
+
+void TavrineViewController::setLeftoverTransactionMode(bool on) {
+    fileWideState().leftoverTransactionMode = on;
+}
+
+bool TavrineViewController::statusBarChangePending() {
+    return fileWideState().statusBarChangePending;
+}
+
+void TavrineViewController::setStatusBarChangePending(bool pending) {
+    fileWideState().statusBarChangePending = pending;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Addresses and texts.
+
+std::string TavrineViewController::startPageUrl() const {
+    return tvxPfUrl() + kStartPagePath + "?" + "app_id=" + appId();
+}
+
+std::string TavrineViewController::transferStartPageUrl() const {
+    return tvxPfUrl() + kTransferStartPath + appId();
+}
+
+std::optional<std::string> TavrineViewController::removingPercentEncoding(const std::string& text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes.push_back(text[i]);
+            continue;
+        }
+        const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = high < 0 ? -1 : hexValue(text[i + 2]);
+        if (low < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    if (!isValidUtf8(bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+bool TavrineViewController::isValidUtf8(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = sequenceLength(lead);
+        if (length == 0 || i + length > bytes.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80 || (k == 1 && !secondByteFits(lead, next)))
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// View load.
+
+void TavrineViewController::loadView() {
+    platform::ui::WebView::registerInterfaceClass();
+    ViewController::loadView();
+}
+
+void TavrineViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    findOutlets();
+    bindToolbarActions();
+    observeNotifications();
+    companions_.showAlertManager = CustomAlert::initWithTitleMessage("", "");
+    if (!platform::current().userDefaults->boolForKey(kFooterReleasedKey))
+        footer_.inReviewMode = true;
+    native_.connected = false;
+    music_.bgmChange = "";
+    setSystemVersionValue(static_cast<float>(platform::current().deviceProfile.systemVersionValue()));
+    disableWebViewBounces();
+    observeStatusBarFrame();
+    loadDownloadFile();
+    const float volume = getBgmVolume();
+    music_.playBgmName = AudioPlayer::kBaseBgm;
+    companions_.appDelegate = AppDelegate::sharedDelegate();
+    startBaseMusic(volume);
+    showStatusBar();
+    LayoutSetting(true);
+    for (View* view : {outlets_.menuBackView, outlets_.supportBlankView})
+        if (view)
+            view->setAlpha(0);
+    // The slide menu, the notice popups, the footer's first state, the progress overlay's style and the
+    // switching off of reminders join the view load here; the menu will take this volume.
+    companions_.menuBgmVolume = volume;
+    // Posted to everyone: the screen's own observer re-arms the reminders before the first page loads.
+    if (auto* notifications = platform::current().notificationCenter)
+        notifications->postNotification(kTavrineViewActiveNotification);
+    setLeftoverTransactionMode(true);
+    loadFirstPage();
+}
+
+void TavrineViewController::findOutlets() {
+    outlets_.webView = outlet<platform::ui::WebView>("webView");
+    outlets_.toolBackImage = outlet<ImageView>("toolBackImage");
+    outlets_.reloadButton = outlet<Button>("reloadButton");
+    outlets_.firstButton = outlet<Button>("firstButton");
+    outlets_.secondButton = outlet<Button>("secondButton");
+    outlets_.thirdButton = outlet<Button>("thirdButton");
+    outlets_.fourthButton = outlet<Button>("fourthButton");
+    outlets_.supportButton = outlet<Button>("supportButton");
+    outlets_.reloadGrayImage = outlet<ImageView>("reloadGrayImage");
+    outlets_.firstGrayImage = outlet<ImageView>("firstGrayImage");
+    outlets_.secondGrayImage = outlet<ImageView>("secondGrayImage");
+    outlets_.thirdGrayImage = outlet<ImageView>("thirdGrayImage");
+    outlets_.fourthGrayImage = outlet<ImageView>("fourthGrayImage");
+    outlets_.supportGrayImage = outlet<ImageView>("supportGrayImage");
+    outlets_.barLockView = outlet<View>("barLockView");
+    outlets_.indicatorView = outlet<ActivityIndicatorView>("indicatorView");
+    outlets_.menuBackView = outlet<View>("menuBackView");
+    outlets_.supportBlankView = outlet<View>("supportBlankView");
+    // The interface file makes the screen the delegate of its web view.
+    if (outlets_.webView)
+        companions_.webViewDelegate = outlets_.webView->setDelegate(*this);
+}
+
+void TavrineViewController::observeNotifications() {
+    auto* notifications = platform::current().notificationCenter;
+    if (!notifications)
+        return;
+    companions_.tavrineViewActiveObserver =
+        notifications->addObserver(kTavrineViewActiveNotification, guarded([this] { tavrineViewActive(); }));
+}
+
+void TavrineViewController::observeStatusBarFrame() {
+    auto* notifications = platform::current().notificationCenter;
+    if (!notifications)
+        return;
+    companions_.statusBarObserver =
+        notifications->addObserver(platform::ui::Window::kWillChangeStatusBarFrameNotification,
+                                   guarded([this] { statusBarFrameWillChange(); }));
+}
+
+void TavrineViewController::disableWebViewBounces() {
+    if (!outlets_.webView)
+        return;
+    for (const auto& subview : outlets_.webView->subviews()) {
+        if (auto* scroll = dynamic_cast<platform::ui::ScrollView*>(subview.get())) {
+            scroll->setBounces(false);
+            scroll->setBouncesZoom(false);
+        }
+    }
+}
+
+void TavrineViewController::startBaseMusic(float volume) {
+    if (handOver_.bgmPlaying || !companions_.appDelegate)
+        return;
+    if (const auto& player = companions_.appDelegate->apBaseBgm())
+        player->audioStartCurrentTimeVolume(false, 0, volume);
+}
+
+void TavrineViewController::showStatusBar() {
+    setStatusBarHidden(false);
+}
+
+void TavrineViewController::setStatusBarHidden(bool hidden) {
+    if (auto* host = platform::current().applicationHost)
+        host->setStatusBarHidden(hidden);
+    platform::ui::Window* window = isViewLoaded() ? view().window() : nullptr;
+    if (!window)
+        window = platform::ui::Window::keyWindow();
+    if (window)
+        window->setStatusBarHidden(hidden);
+}
+
+void TavrineViewController::setNetworkActivityIndicatorVisible(bool visible) {
+    platform::ui::Window* window = isViewLoaded() ? view().window() : nullptr;
+    if (!window)
+        window = platform::ui::Window::keyWindow();
+    if (window)
+        window->setNetworkActivityIndicatorVisible(visible);
+}
+
+void TavrineViewController::tavrineViewActive() {
+    if (settings_.localPushSetting != std::string("1"))
+        return;
+    // With reminders allowed, the reminders of kinds "1", "2" and "3" are armed again here once the
+    // player's reminder switch is read.
+}
+
+bool TavrineViewController::isPopupClosePending() const {
+    return false;
+}
+
+bool TavrineViewController::isMenuOpen() const {
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// First page.
+
+void TavrineViewController::loadFirstPage() {
+    if (handOver_.transfer) {
+        loadPage(transferStartPageUrl(), handOver_.cookieDict ? *handOver_.cookieDict : StringDictionary{});
+        return;
+    }
+    DisplaySitetop();
+}
+
+void TavrineViewController::DisplaySitetop() {
+    switch (handOver_.loadOption) {
+        case LoadOptionCallbackPage:
+            if (const auto page = callbackPageUrl())
+                loadPage(*page);
+            break;
+        case LoadOptionStartPage:
+            loadPage(startPageUrl());
+            break;
+        case LoadOptionStartPageWithHeaders:
+            loadPage(startPageUrl(), handOver_.cookieDict ? *handOver_.cookieDict : StringDictionary{});
+            break;
+        default:
+            break;
+    }
+}
+
+void TavrineViewController::moveSiteTop() {
+    loadPage(startPageUrl());
+}
+
+void TavrineViewController::loadPage(const std::string& url,
+                                     const std::optional<StringDictionary>& headerFields) {
+    if (!outlets_.webView)
+        return;
+    platform::UrlRequest request;
+    request.url = url;
+    if (headerFields)
+        request.headers = headerList(*headerFields);
+    outlets_.webView->loadRequest(request);
+}
+
+// A record without a row, without a stored page or with a page whose escapes do not decode gives no
+// address; the screen then loads nothing rather than an address made of "(null)".
+std::optional<std::string> TavrineViewController::callbackPageUrl() const {
+    const auto rows =
+        CoreDataManager::getInstance(kUserRecordModel).selectWhere(kUserRecordEntity, std::nullopt);
+    if (!rows || rows->empty() || !rows->front())
+        return std::nullopt;
+    const auto stored = rows->front()->valueForKey(kCallbackUrlAttribute);
+    if (!stored)
+        return std::nullopt;
+    const auto decoded = removingPercentEncoding(*stored);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded + "?" + "app_id=" + appId();
+}

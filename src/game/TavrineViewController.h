@@ -1,0 +1,518 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/CustomAlert.h"
+#include "common/StringDictionary.h"
+#include "platform/MoviePlayer.h"
+#include "platform/Subscription.h"
+#include "platform/UrlLoader.h"
+#include "platform/WebViewBackend.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+
+class AppDelegate;
+class ItemInfo;
+class PopupViewController;
+class TavrineMenuViewController;
+
+namespace platform {
+class PaymentTransaction;
+}
+
+namespace platform::ui {
+class ActivityIndicatorView;
+class Button;
+class ImageView;
+class View;
+}  // namespace platform::ui
+
+// The game screen: the game's pages in one full-screen web view with the footer bar, the slide menu and
+// the notice popups around it. The title screen makes it, hands over the values below and presents it;
+// it then stays for the rest of the run.
+//
+// The class is one header with one source per concern: view load, first page and teardown
+// (TavrineViewController.cpp), the page-load cycle (...PageLoad.cpp), the tool bar (...Toolbar.cpp), the
+// layout (...Layout.cpp), the setting lists (...Settings.cpp), the session cookie (...Vsid.cpp), the
+// in-page commands (...Commands.cpp, ...Links.cpp), the native requests and their dispatcher
+// (...Native.cpp, ...Dispatch.cpp) and the music (src/media/TavrineViewControllerMusic.cpp). Each
+// concern's fields sit in one struct below.
+class TavrineViewController : public platform::ui::ViewController,
+                              public platform::ui::WebViewDelegate,
+                              public platform::UrlConnectionDelegate {
+  public:
+    static constexpr const char* kInterfaceName = "TavrineViewController";
+
+    // Load options of the first page.
+    static constexpr std::int32_t LoadOptionCallbackPage = 0;
+    static constexpr std::int32_t LoadOptionStartPage = 1;
+    static constexpr std::int32_t LoadOptionStartPageWithHeaders = 2;
+
+    // Page addresses below the platform server.
+    static constexpr const char* kStartPagePath = "ios_app/showApp";
+    static constexpr const char* kTransferStartPath = "ios_app/transferStartRequest?app_id=";
+
+    // Notifications the screen observes or posts.
+    static constexpr const char* kPopupOpenNotification = "PopupOpen";
+    static constexpr const char* kTavrineViewActiveNotification = "TavrineViewActive";
+    static constexpr const char* kSupportCloseNotification = "SupportClose";
+
+    // Scripts run in the page.
+    static constexpr const char* kDocumentUrlScript = "document.URL";
+    static constexpr const char* kTouchCalloutOffScript =
+        "document.documentElement.style.webkitTouchCallout = 'none';";
+
+    // User-defaults keys read or written by the page-load cycle.
+    static constexpr const char* kFooterReleasedKey = "udFutterButtonStatus";
+    static constexpr const char* kRegistAdIdKey = "udRegistAdId";
+    static constexpr const char* kLogFlagKey = "udLogFlag";
+
+    // The alert of a failed page load.
+    static constexpr const char* kNetworkErrorTitle = "通信エラー";
+    static constexpr const char* kNetworkErrorMessage =
+        "通信エラーが発生しました。\n電波の良い場所で再度お試しください。";
+    static constexpr const char* kNetworkErrorButton = "OK";
+
+    // Setting lists: the downloads folder below the caches directory and the six list names.
+    static constexpr const char* kDownloadsFolder = "downloads";
+    static constexpr const char* kSettingsList = "settings_list.txt";
+    static constexpr const char* kBattleKeywordsList = "battle_keywords_list.txt";
+    static constexpr const char* kAlbumKeywordsList = "album_keywords_list.txt";
+    static constexpr const char* kStopKeywordsList = "stop_keywords_list.txt";
+    static constexpr const char* kLocalPushMessageList = "local_push_message_list.txt";
+    static constexpr const char* kFooterPatternList = "footer_pattern_list.txt";
+    static constexpr const char* kLocalPushKey = "LOCAL_PUSH";
+
+    // Music: the stored volume and its value when none is stored.
+    static constexpr const char* kBgmVolumeKey = "udBgmVolume";
+    static constexpr const char* kDefaultBgmVolume = "1.0f";
+
+    TavrineViewController();
+    ~TavrineViewController() override;
+
+    std::string className() const override { return "TavrineViewController"; }
+
+    // ---------------------------------------------------------------------------------------------------
+    // Hand-over from the presenter, set after the screen is made and before it is shown.
+    const std::string& appId() const { return handOver_.appId; }
+    void setAppId(std::string appId) { handOver_.appId = std::move(appId); }
+    const std::string& tvxPfUrl() const { return handOver_.tvxPfUrl; }
+    void setTvxPfUrl(std::string url) { handOver_.tvxPfUrl = std::move(url); }
+    const std::string& siteUrl() const { return handOver_.siteUrl; }
+    void setSiteUrl(std::string url) { handOver_.siteUrl = std::move(url); }
+    bool transfer() const { return handOver_.transfer; }
+    void setTransfer(bool transfer) { handOver_.transfer = transfer; }
+    bool bgmPlaying() const { return handOver_.bgmPlaying; }
+    void setBgmPlaying(bool playing) { handOver_.bgmPlaying = playing; }
+    // The first page: 0 the stored callback page, 1 the platform's start page, 2 that page requested with
+    // the header fields of cookieDict; any other value loads nothing.
+    std::int32_t loadOption() const { return handOver_.loadOption; }
+    void setLoadOption(std::int32_t option) { handOver_.loadOption = option; }
+    // Request header fields (name to value) of the first page; present only with load option 2.
+    const std::optional<StringDictionary>& cookieDict() const { return handOver_.cookieDict; }
+    void setCookieDict(std::optional<StringDictionary> fields) { handOver_.cookieDict = std::move(fields); }
+
+    // The two pages built from the hand-over.
+    std::string startPageUrl() const;
+    std::string transferStartPageUrl() const;
+
+    // Text helpers of the screen's address handling. Every percent escape decoded as UTF-8, as the
+    // platform's decoding does it: none when an escape is malformed or the bytes are not UTF-8.
+    static std::optional<std::string> removingPercentEncoding(const std::string& text);
+    static bool isValidUtf8(const std::string& bytes);
+
+    // ---------------------------------------------------------------------------------------------------
+    // View load, first page, teardown (TavrineViewController.cpp).
+    void loadView() override;
+    void viewDidLoad() override;
+    void didReceiveMemoryWarning() {}
+    // Loads the first page for loadOption.
+    void DisplaySitetop();
+    // Loads the start page.
+    void moveSiteTop();
+    // Observer of "TavrineViewActive": re-arms the reminders when they are enabled.
+    void tavrineViewActive();
+
+    // Page-load cycle (TavrineViewControllerPageLoad.cpp; the decision is in ...Commands.cpp).
+    bool webViewShouldStartLoadWithRequestNavigationType(platform::ui::WebView& webView,
+                                                         const platform::UrlRequest& request,
+                                                         platform::NavigationType navigationType) override;
+    void webViewDidStartLoad(platform::ui::WebView& webView) override;
+    void webViewDidFinishLoad(platform::ui::WebView& webView) override;
+    void webViewDidFailLoadWithError(platform::ui::WebView& webView,
+                                     const platform::WebError& error) override;
+    void showActivityIndicator();
+    void hideActivityIndicator();
+    void finishLoadSetting();
+    // The callback of the network-error alert: its button reloads the web view.
+    CustomAlert::TapButton tapConnectitonErrorAlert();
+
+    // Tool bar (TavrineViewControllerToolbar.cpp).
+    void tapFirstButton();
+    void tapSecondButton();
+    void tapThirdButton();
+    void tapFourthButton();
+    void tapReloadButton();
+    void tapBackButton();
+
+    // Layout (TavrineViewControllerLayout.cpp).
+    void LayoutSetting(bool initial);
+    // Observer of the status bar's coming frame change.
+    void statusBarFrameWillChange();
+
+    // ---------------------------------------------------------------------------------------------------
+    // In-page commands (TavrineViewControllerCommands.cpp, TavrineViewControllerLinks.cpp).
+    // NO when the command was handled here (codes 1, 2, 5, 6, 7), YES for codes 0, 3 and 4.
+    bool setLinkKeyAction(const std::string& url);
+    void startApplication(const std::string& command);
+    void saveImage(const std::string& imageUrl);
+    void savingImageIsFinishedDidFinishSavingWithErrorContextInfo(bool saved);
+    void playMovie();
+    std::unique_ptr<platform::MoviePlayer> makeMoviePlayer(const std::string& fileName);
+    void moviePlayBackDidFinish(platform::MoviePlayer::FinishReason reason);
+    // The callback of the transfer-error alert ("YES" tries again, "NO" leaves the screen).
+    CustomAlert::TapButton tapTrasferErrorAlert();
+
+    // Session cookie (TavrineViewControllerVsid.cpp): records a changed "vsid" cookie in the user record.
+    void saveVsid();
+
+    // ---------------------------------------------------------------------------------------------------
+    // Native requests and their dispatcher (TavrineViewControllerNative.cpp, ...Dispatch.cpp). Every
+    // sending operation expects `connected` to be set by its caller.
+    platform::UrlConnection* postRegistDeviceTime();
+    platform::UrlConnection* postUserStatus();
+    platform::UrlConnection* postDeviceToken();
+    void postRegistAdId();
+    bool isDeviceTokenRequest() const;
+    bool isForceDeviceTokenRequest() const;
+    void retryConnectionDeviceTokenId();
+    void responsePostUserStatus(const std::optional<std::string>& status);
+
+    // UrlConnectionDelegate: every native connection reports here.
+    void connectionDidReceiveResponse(const platform::UrlResponse& response) override;
+    void connectionDidReceiveData(const platform::Bytes& chunk) override;
+    void connectionDidFinishLoading() override;
+    void connectionDidFailWithError(const platform::UrlError& error) override;
+
+    // ---------------------------------------------------------------------------------------------------
+    // Setting lists (TavrineViewControllerSettings.cpp).
+    void loadDownloadFile();
+    void loadSettingFile(const std::string& listName);
+    void loadBGMSettingFile(const std::string& listName);
+    void loadLocalPushMessageFile();
+    void loadFooterPatternFile();
+    // The list's text; none when the file is missing or not UTF-8.
+    std::optional<std::string> setFileData(const std::string& listName);
+    void setBGMSettigList(const std::string& listName, std::vector<std::string> first,
+                          std::vector<std::string> second);
+    void setLocalPushMessageWithMessageWithContainerWithBaseKey(const std::string& key,
+                                                                const std::string& text,
+                                                                StringDictionary& dictionary,
+                                                                const std::string& prefix);
+    void setFooterPatternFor(const std::string& line);
+    const std::map<std::string, std::vector<std::string>>& footerPattern() const {
+        return settings_.footerPattern;
+    }
+    void setFooterPattern(std::map<std::string, std::vector<std::string>> pattern) {
+        settings_.footerPattern = std::move(pattern);
+    }
+    // "downloads" inside the caches directory.
+    static std::string downloadsDirectory();
+
+    // Music (src/media/TavrineViewControllerMusic.cpp).
+    void checkBgm(const std::string& url);
+    bool setChangeBGM(const std::string& url, const std::vector<std::string>& keywordList,
+                      const std::vector<std::string>& noPlayList, const std::string& trackName);
+    // The flag has no effect; it is kept because callers pass it.
+    void changeBGM(const std::string& trackName, bool flag);
+    float getBgmVolume();
+
+    // ---------------------------------------------------------------------------------------------------
+    // State, grouped by concern. Code of the class reaches the structs directly; others read them here.
+
+    // What the title screen hands over: where the servers are and how the screen starts.
+    struct HandOver {
+        std::string appId;
+        std::string tvxPfUrl;
+        std::string siteUrl;
+        bool transfer = false;
+        bool bgmPlaying = false;
+        std::int32_t loadOption = 0;
+        std::optional<StringDictionary> cookieDict;
+    };
+
+    // The views of the interface file; none when the file lacks one.
+    struct Outlets {
+        platform::ui::WebView* webView = nullptr;
+        platform::ui::ImageView* toolBackImage = nullptr;
+        platform::ui::Button* reloadButton = nullptr;
+        platform::ui::Button* firstButton = nullptr;
+        platform::ui::Button* secondButton = nullptr;
+        platform::ui::Button* thirdButton = nullptr;
+        platform::ui::Button* fourthButton = nullptr;
+        platform::ui::Button* supportButton = nullptr;
+        platform::ui::ImageView* reloadGrayImage = nullptr;
+        platform::ui::ImageView* firstGrayImage = nullptr;
+        platform::ui::ImageView* secondGrayImage = nullptr;
+        platform::ui::ImageView* thirdGrayImage = nullptr;
+        platform::ui::ImageView* fourthGrayImage = nullptr;
+        platform::ui::ImageView* supportGrayImage = nullptr;
+        platform::ui::View* barLockView = nullptr;
+        platform::ui::ActivityIndicatorView* indicatorView = nullptr;
+        platform::ui::View* menuBackView = nullptr;
+        platform::ui::View* supportBlankView = nullptr;
+    };
+
+    // The objects the view load makes or finds beside the views, and the screen's observations. Every
+    // observation ends with the screen.
+    struct Companions {
+        std::shared_ptr<TavrineMenuViewController> menuView;
+        std::shared_ptr<PopupViewController> popupView;
+        // The clear back view of the notice popups; made when popups open, absent before.
+        platform::ui::WeakRef<platform::ui::View> popupBackView;
+        AppDelegate* appDelegate = nullptr;
+        std::shared_ptr<CustomAlert> showAlertManager;
+        // The volume handed to the menu at view load; the music starts tracks at the menu's volume.
+        float menuBgmVolume = 1.0f;
+        platform::Subscription webViewDelegate;
+        platform::Subscription popupOpenObserver;
+        platform::Subscription tavrineViewActiveObserver;
+        platform::Subscription supportCloseObserver;
+        platform::Subscription statusBarObserver;
+    };
+
+    // The one native request in flight and the dispatcher's last results.
+    struct NativeRequests {
+        bool connected = false;
+        std::string postId;
+        std::optional<std::string> result;
+        std::int32_t requestCount = 0;
+        // Absent before the first answer begins.
+        std::optional<platform::Bytes> receivedData;
+    };
+
+    // The footer bar's state.
+    struct Footer {
+        std::int32_t footerBarType = 0;
+        std::string firstButtonImage;
+        std::string secondButtonImage;
+        std::string thirdButtonImage;
+        std::string fourthButtonImage;
+        float fourthButtonAlpha = 0;
+        // Feature name to the answer's value (a text, or the number 0 for a missing key); absent until the
+        // first parsed native answer.
+        std::optional<std::map<std::string, nlohmann::json>> footerReleaseFlags;
+        bool inReviewMode = false;
+    };
+
+    // The contents of the six setting lists.
+    struct SettingLists {
+        std::optional<std::string> localPushSetting;
+        std::vector<std::string> battleKeywordList;
+        std::vector<std::string> nonBattlePlayList;
+        std::vector<std::string> albumKeywordList;
+        std::vector<std::string> nonAlbumPlayList;
+        std::vector<std::string> stopKeywordList;
+        StringDictionary defaultHeroinName;
+        StringDictionary originalStaminaRecovery;
+        StringDictionary fesStaminaRecovery;
+        StringDictionary normalEndclear;
+        StringDictionary happyEndclear;
+        StringDictionary birthday;
+        std::map<std::string, std::vector<std::string>> footerPattern;
+    };
+
+    // The track playing and the one to switch to after the next finished load ("" none).
+    struct Music {
+        std::string playBgmName;
+        std::string bgmChange;
+    };
+
+    // The opening movie while it plays.
+    struct Movie {
+        std::unique_ptr<platform::MoviePlayer> moviePlayer;
+    };
+
+    // The purchase in progress and its report.
+    struct Purchase {
+        std::optional<std::string> productId;
+        std::optional<std::string> chargeInfoId;
+        std::optional<std::string> snsId;
+        std::optional<std::string> callbackUrl;
+        std::optional<std::string> settlementStatus;
+        std::optional<std::string> appStoreErrorCode;
+        std::vector<std::shared_ptr<platform::PaymentTransaction>> allTransaction;
+        std::shared_ptr<platform::PaymentTransaction> transaction;
+        std::shared_ptr<ItemInfo> productsRequest;
+    };
+
+    const Outlets& outlets() const { return outlets_; }
+    const Companions& companions() const { return companions_; }
+    const NativeRequests& nativeRequests() const { return native_; }
+    const Footer& footer() const { return footer_; }
+    const SettingLists& settingLists() const { return settings_; }
+    const Music& music() const { return music_; }
+    const Purchase& purchase() const { return purchase_; }
+
+    // Property accessors that other code uses.
+    platform::ui::WebView* webView() const { return outlets_.webView; }
+    bool connected() const { return native_.connected; }
+    void setConnected(bool connected) { native_.connected = connected; }
+    std::int32_t footerBarType() const { return footer_.footerBarType; }
+    bool inReviewMode() const { return footer_.inReviewMode; }
+    const std::optional<std::string>& localPushSetting() const { return settings_.localPushSetting; }
+    const std::string& playBgmName() const { return music_.playBgmName; }
+    void setPlayBgmName(std::string name) { music_.playBgmName = std::move(name); }
+    const std::string& bgmChange() const { return music_.bgmChange; }
+    void setBgmChange(std::string name) { music_.bgmChange = std::move(name); }
+
+    // File-wide state, one value per run.
+    // The system version as a number, read at view load.
+    static float systemVersionValue();
+    static void setSystemVersionValue(float value);
+    // YES from a view load until the next purchase command.
+    static bool leftoverTransactionMode();
+    static void setLeftoverTransactionMode(bool on);
+    // YES while the status bar's frame is about to change; the next layout pass clears it.
+    static bool statusBarChangePending();
+    static void setStatusBarChangePending(bool pending);
+
+  private:
+    struct FileWideState {
+        float systemVersionValue = 0;
+        bool leftoverTransactionMode = false;
+        bool statusBarChangePending = false;
+    };
+    static FileWideState& fileWideState();
+
+    // View load steps.
+    void findOutlets();
+    void bindToolbarActions();
+    void observeNotifications();
+    void observeStatusBarFrame();
+    void disableWebViewBounces();
+    void startBaseMusic(float volume);
+    void showStatusBar();
+    void setStatusBarHidden(bool hidden);
+    void setNetworkActivityIndicatorVisible(bool visible);
+    void loadFirstPage();
+    // Loads a request for the address with every header field replaced by the fields given.
+    void loadPage(const std::string& url, const std::optional<StringDictionary>& headerFields = std::nullopt);
+    // The user record's callback page, decoded, with "?app_id=" and the app id; none without one.
+    std::optional<std::string> callbackPageUrl() const;
+
+    // Companions that later parts of the screen bring. Until the popup controller exists no popup close
+    // is pending, and until the menu exists it is never open.
+    bool isPopupClosePending() const;
+    bool isMenuOpen() const;
+
+    // Page-load cycle steps.
+    void requestAdIdIfDue(const std::string& url);
+    void requestDeviceTokenIfDue(const std::string& url);
+    void requestProblemReportIfDue();
+    static bool isIgnoredLoadError(const platform::WebError& error);
+    void reloadAfterConnectionError();
+
+    // Layout helpers.
+    struct ApplicationFrame {
+        double width = 0;
+        double height = 0;
+    };
+    ApplicationFrame applicationFrame() const;
+    bool isPhone() const;
+    void layoutPhone(bool initial, const ApplicationFrame& frame, double t);
+    void layoutTablet(bool initial, const ApplicationFrame& frame, double t);
+    void setMenuOutFrames(const ApplicationFrame& frame, double t);
+
+    // Setting-list helpers.
+    static std::vector<std::string> scanLines(const std::optional<std::string>& text);
+    // The key, and the value when the line splits into exactly two pieces at "=".
+    static std::pair<std::string, std::optional<std::string>> splitKeyValue(const std::string& line);
+
+    // Music helpers.
+    void stopAllMusic();
+    void startTrack(const std::string& trackName);
+
+    // In-page command helpers.
+    void handleTransferAnswer(const std::string& url);
+    void restoreVsidCookieIfMissing();
+
+    // Native request helpers.
+    platform::UrlRequest nativeRequest(const std::string& url) const;
+    platform::UrlConnection* startNativeConnection(const platform::UrlRequest& request);
+
+    HandOver handOver_;
+    Outlets outlets_;
+    Companions companions_;
+    NativeRequests native_;
+    Footer footer_;
+    SettingLists settings_;
+    Music music_;
+    Movie movie_;
+    Purchase purchase_;
+
+    // ===================================================================================================
+    // In-page commands and native requests: the declarations that their sources add
+    // (TavrineViewControllerCommands.cpp, ...Links.cpp, ...Native.cpp, ...Dispatch.cpp).
+  public:
+    // Codes of the native requests (postId).
+    static constexpr const char* kPostIdPurchaseReport = "1";
+    static constexpr const char* kPostIdDeviceToken = "2";
+    static constexpr const char* kPostIdUserStatus = "3";
+    static constexpr const char* kPostIdMaxRetryNotice = "5";
+    static constexpr const char* kPostIdChargeStartHistory = "10";
+    static constexpr const char* kPostIdProblemReport = "11";
+    static constexpr const char* kPostIdAdId = "14";
+    static constexpr const char* kPostIdDeviceTime = "17";
+
+    // User-defaults keys of the device-token registration.
+    static constexpr const char* kLatestDeviceTokenKey = "latestDeviceToken";
+    static constexpr const char* kDeviceTokenKey = "deviceToken";
+    static constexpr const char* kForceDeviceTokenKey = "udForceDeviceTokenidRequest";
+    static constexpr const char* kForceDeviceTokenDone = "ver1.0";
+
+    // The truth value of an answer's flag as the footer reads it: a text is true when, after leading
+    // blanks, an optional sign and leading zeros, it begins with 1 to 9, "Y" or "T" in either case; a
+    // number is true when it is not 0.
+    static bool boolValue(const nlohmann::json& value);
+
+  private:
+    // One native connection with the code it was sent under and its own answer buffer.
+    struct NativeExchange;
+
+    // Page-load decision and link commands.
+    bool answerForLoad(const std::string& url);
+    static bool isInPageCommand(const std::string& url);
+    // Whether the page committed in the web view is one of the game site or the platform server (same
+    // scheme, host and port): only those pages may give in-page commands.
+    bool isCommandSenderTrusted(const platform::ui::WebView& webView) const;
+    void saveDownloadedImage(const std::optional<platform::Bytes>& bytes);
+    void finishTransfer(const std::string& callbackUrl);
+    void handleTransferErrorChoice(int buttonIndex);
+
+    // Native connections and the dispatcher.
+    platform::UrlConnection* sendNativeRequest(const std::string& url);
+    void retireExchange(NativeExchange& exchange);
+    // The buffer and the code of the connection calling back now.
+    std::optional<platform::Bytes>& answerBuffer();
+    const std::string& answerCode() const;
+    void dispatchAnswer(const std::string& code, const std::optional<std::string>& body);
+    void handleUnreadableAnswer(const std::string& code);
+    void setReleaseFlags(const StringDictionary& answer);
+    void handleAnswer(const std::string& code, const StringDictionary& answer);
+    void recordAcceptedDeviceToken();
+    void retryAfterFailure(const std::string& code);
+
+    std::vector<std::shared_ptr<NativeExchange>> nativeExchanges_;
+    NativeExchange* currentExchange_ = nullptr;
+    // Connections started so far; the dispatcher tells by it whether its handling sent a request.
+    std::uint64_t nativeSendCount_ = 0;
+};

@@ -1,0 +1,214 @@
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "common/TavrineCommon.h"
+#include "game/TavrineViewController.h"
+#include "net/DeviceIdUtil.h"
+#include "net/WebAccessUtil.h"
+#include "platform/Platform.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kSnsIdKey = "udSnsId";
+constexpr const char* kAdIdKey = "udAdId";
+constexpr const char* kInstallDateKey = "udInstallDate";
+constexpr const char* kRegistAdIdDone = "complete";
+// The platform's text for a value that is absent, which the game site has always received.
+constexpr const char* kAbsentValue = "(null)";
+
+std::string storedText(const std::string& key) {
+    return platform::current().userDefaults->stringForKey(key).value_or(kAbsentValue);
+}
+
+std::string withEscapedSpaces(std::string text) {
+    for (auto at = text.find(' '); at != std::string::npos; at = text.find(' ', at))
+        text.replace(at, 1, "%20");
+    return text;
+}
+
+std::string longNow() {
+    return TavrineCommon::getNowDate("1");
+}
+
+std::string compactNow() {
+    return TavrineCommon::getNowDate("0");
+}
+
+bool isHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// Whether the text makes a URL at all, as the platform's URL maker decides: only the characters that a
+// URL may hold, and every "%" followed by two hex digits. A stored value holding a space, say, makes the
+// whole request impossible rather than a different one.
+bool isUrlText(const std::string& text) {
+    static const std::string allowed =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=";
+    if (text.empty())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2]))
+                return false;
+            continue;
+        }
+        if (allowed.find(text[i]) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// One connection's own record. While the connection calls back, the screen's connection operations work
+// on this record, so the code and the buffer are always those of the request that got the answer.
+struct TavrineViewController::NativeExchange : platform::UrlConnectionDelegate {
+    TavrineViewController* owner = nullptr;
+    std::string postId;
+    std::optional<platform::Bytes> receivedData;
+    std::unique_ptr<platform::UrlConnection> connection;
+
+    void connectionDidReceiveResponse(const platform::UrlResponse& response) override {
+        run([&] { owner->connectionDidReceiveResponse(response); });
+    }
+    void connectionDidReceiveData(const platform::Bytes& chunk) override {
+        run([&] { owner->connectionDidReceiveData(chunk); });
+    }
+    // The screen's own buffer keeps the last answer handled, whichever connection it came from.
+    void connectionDidFinishLoading() override {
+        owner->native_.receivedData = receivedData;
+        run([&] { owner->connectionDidFinishLoading(); });
+        owner->retireExchange(*this);
+    }
+    void connectionDidFailWithError(const platform::UrlError& error) override {
+        run([&] { owner->connectionDidFailWithError(error); });
+        owner->retireExchange(*this);
+    }
+
+    template <typename Call>
+    void run(Call call) {
+        NativeExchange* outer = std::exchange(owner->currentExchange_, this);
+        call();
+        owner->currentExchange_ = outer;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Requests.
+
+platform::UrlConnection* TavrineViewController::postRegistDeviceTime() {
+    native_.postId = kPostIdDeviceTime;
+    return sendNativeRequest(handOver_.siteUrl + "/nativeapp/regist_device_time?device_time=" +
+                             withEscapedSpaces(longNow()) + "&date=" + compactNow());
+}
+
+platform::UrlConnection* TavrineViewController::postUserStatus() {
+    native_.postId = kPostIdUserStatus;
+    return sendNativeRequest(handOver_.siteUrl + "/nativeapp/get_user_status?sns_id=" + storedText(kSnsIdKey) +
+                             "&date=" + compactNow());
+}
+
+platform::UrlConnection* TavrineViewController::postDeviceToken() {
+    native_.postId = kPostIdDeviceToken;
+    return sendNativeRequest(handOver_.siteUrl + "/nativeapp/set_device_token?device_token_id=" +
+                             storedText(kLatestDeviceTokenKey) + "&" + "sns_id=" + storedText(kSnsIdKey) +
+                             "&date=" + compactNow());
+}
+
+// Without an ad id or an install date there is nothing to register, and the registration counts as done.
+void TavrineViewController::postRegistAdId() {
+    native_.postId = kPostIdAdId;
+    platform::UserDefaults& defaults = *platform::current().userDefaults;
+    const auto adId = defaults.stringForKey(kAdIdKey);
+    const auto installDate = defaults.stringForKey(kInstallDateKey);
+    if (!adId || !installDate) {
+        defaults.setString(kRegistAdIdKey, kRegistAdIdDone);
+        defaults.synchronize();
+        native_.connected = false;
+        return;
+    }
+    sendNativeRequest(handOver_.siteUrl + "/nativeapp/regist_ad_id" + "?" + "accd=" + *adId + "&" +
+                      "terminal_key=" + DeviceIdUtil::getDeviceId() + "&" + "sns_id=" + storedText(kSnsIdKey) +
+                      "&" + "install_date=" + withEscapedSpaces(*installDate));
+}
+
+bool TavrineViewController::isDeviceTokenRequest() const {
+    const platform::UserDefaults& defaults = *platform::current().userDefaults;
+    const auto latest = defaults.stringForKey(kLatestDeviceTokenKey);
+    return latest && latest != defaults.stringForKey(kDeviceTokenKey);
+}
+
+bool TavrineViewController::isForceDeviceTokenRequest() const {
+    return platform::current().userDefaults->stringForKey(kForceDeviceTokenKey) != std::string(kForceDeviceTokenDone);
+}
+
+platform::UrlConnection* TavrineViewController::sendNativeRequest(const std::string& url) {
+    platform::UrlConnection* connection = startNativeConnection(nativeRequest(url));
+    if (!connection)
+        native_.connected = false;
+    return connection;
+}
+
+platform::UrlRequest TavrineViewController::nativeRequest(const std::string& url) const {
+    platform::UrlRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.headers.emplace_back("User-Agent", WebAccessUtil::getDefaultUserAgentString() +
+                                                   WebAccessUtil::getCustomUserAgentString(handOver_.appId));
+    return request;
+}
+
+// The connection goes out under the code that postId holds now and keeps it to the end.
+platform::UrlConnection* TavrineViewController::startNativeConnection(const platform::UrlRequest& request) {
+    auto* loader = platform::current().urlLoader;
+    if (!loader || !isUrlText(request.url))
+        return nullptr;
+    auto exchange = std::make_shared<NativeExchange>();
+    exchange->owner = this;
+    exchange->postId = native_.postId;
+    exchange->connection = loader->openConnection(request, *exchange);
+    if (!exchange->connection)
+        return nullptr;
+    ++nativeSendCount_;
+    nativeExchanges_.push_back(exchange);
+    return exchange->connection.get();
+}
+
+// The connection is still inside its last call when it ends, so its record goes on a later turn.
+void TavrineViewController::retireExchange(NativeExchange& exchange) {
+    auto* loop = platform::current().runLoop;
+    const auto found = std::find_if(nativeExchanges_.begin(), nativeExchanges_.end(),
+                                    [&exchange](const auto& entry) { return entry.get() == &exchange; });
+    if (!loop || found == nativeExchanges_.end())
+        return;
+    std::shared_ptr<NativeExchange> kept = std::move(*found);
+    nativeExchanges_.erase(found);
+    loop->post([kept] {});
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Receiving.
+
+void TavrineViewController::connectionDidReceiveResponse(const platform::UrlResponse& response) {
+    answerBuffer() = platform::Bytes();
+}
+
+void TavrineViewController::connectionDidReceiveData(const platform::Bytes& chunk) {
+    auto& buffer = answerBuffer();
+    if (!buffer)
+        buffer = platform::Bytes();
+    buffer->append(chunk);
+}
+
+std::optional<platform::Bytes>& TavrineViewController::answerBuffer() {
+    return currentExchange_ ? currentExchange_->receivedData : native_.receivedData;
+}
+
+const std::string& TavrineViewController::answerCode() const {
+    return currentExchange_ ? currentExchange_->postId : native_.postId;
+}

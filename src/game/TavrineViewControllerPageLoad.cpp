@@ -1,0 +1,113 @@
+#include <string>
+
+#include "game/TavrineViewController.h"
+#include "platform/Platform.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ActivityIndicatorView.h"
+
+namespace {
+
+bool beginsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+void TavrineViewController::webViewDidStartLoad(platform::ui::WebView& webView) {
+    showActivityIndicator();
+}
+
+void TavrineViewController::showActivityIndicator() {
+    if (outlets_.barLockView)
+        outlets_.barLockView->setAlpha(0.5);
+    if (outlets_.indicatorView) {
+        outlets_.indicatorView->setAlpha(1);
+        outlets_.indicatorView->startAnimating();
+    }
+    setNetworkActivityIndicatorVisible(true);
+}
+
+// Outside transfer mode the lock and the spinner stay until the footer has been set for the new page.
+void TavrineViewController::hideActivityIndicator() {
+    if (handOver_.transfer) {
+        if (outlets_.barLockView)
+            outlets_.barLockView->setAlpha(0);
+        if (outlets_.indicatorView) {
+            outlets_.indicatorView->setAlpha(0);
+            outlets_.indicatorView->stopAnimating();
+        }
+    }
+    setNetworkActivityIndicatorVisible(false);
+}
+
+void TavrineViewController::finishLoadSetting() {
+    hideActivityIndicator();
+    if (outlets_.webView)
+        outlets_.webView->scrollView().setContentOffset({0, 0}, false);
+}
+
+// At most one native request goes out per finished load: each step runs only while nothing is in flight
+// and marks the request as in flight before it sends.
+void TavrineViewController::webViewDidFinishLoad(platform::ui::WebView& webView) {
+    const std::string url = webView.stringByEvaluatingJavaScriptFromString(kDocumentUrlScript);
+    if (!music_.bgmChange.empty())
+        changeBGM(music_.bgmChange, false);
+    finishLoadSetting();
+    if (outlets_.webView)
+        outlets_.webView->stringByEvaluatingJavaScriptFromString(kTouchCalloutOffScript);
+    requestAdIdIfDue(url);
+    requestDeviceTokenIfDue(url);
+    // The footer is set for the page here (outside transfer mode), which may send the user status, and
+    // then the problem report follows when "udLogFlag" asks for it and nothing is in flight.
+}
+
+void TavrineViewController::requestAdIdIfDue(const std::string& url) {
+    if (!beginsWith(url, handOver_.siteUrl) || native_.connected)
+        return;
+    if (platform::current().userDefaults->objectForKey(kRegistAdIdKey))
+        return;
+    native_.connected = true;
+    postRegistAdId();
+}
+
+void TavrineViewController::requestDeviceTokenIfDue(const std::string& url) {
+    if (!beginsWith(url, handOver_.siteUrl) || native_.connected)
+        return;
+    if (!isDeviceTokenRequest() && !isForceDeviceTokenRequest())
+        return;
+    native_.connected = true;
+    native_.requestCount = 0;
+    postDeviceToken();
+}
+
+void TavrineViewController::webViewDidFailLoadWithError(platform::ui::WebView& webView,
+                                                        const platform::WebError& error) {
+    setNetworkActivityIndicatorVisible(false);
+    if (isPopupClosePending())
+        return;
+    if (isIgnoredLoadError(error)) {
+        finishLoadSetting();
+        return;
+    }
+    CustomAlert::showAlertMessageTapButtonOtherButtonTitle(kNetworkErrorTitle, kNetworkErrorMessage,
+                                                           tapConnectitonErrorAlert(), kNetworkErrorButton);
+}
+
+// Errors of the engine itself, cancelled loads and the in-page commands of the pseudo-host end quietly.
+// A host that cannot be found is a network failure like any other unless it is the pseudo-host, so a
+// player whose name lookup fails is told so and can try again.
+bool TavrineViewController::isIgnoredLoadError(const platform::WebError& error) {
+    if (error.domain != platform::UrlError::kDomain || error.code == platform::UrlError::Cancelled)
+        return true;
+    return error.code == platform::UrlError::CannotFindHost &&
+           platform::classifyWebViewUrl(error.failingUrl) == platform::WebViewUrlKind::PseudoHost;
+}
+
+CustomAlert::TapButton TavrineViewController::tapConnectitonErrorAlert() {
+    return guarded([this](CustomAlert&, int) { reloadAfterConnectionError(); });
+}
+
+void TavrineViewController::reloadAfterConnectionError() {
+    if (outlets_.webView)
+        outlets_.webView->reload();
+}

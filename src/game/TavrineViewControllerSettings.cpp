@@ -1,0 +1,220 @@
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "game/TavrineViewController.h"
+#include "platform/Bundle.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
+
+namespace {
+
+using Lists = TavrineViewController::SettingLists;
+
+// Where the two arrays of each keyword list go; a null member discards that array.
+struct KeywordListFields {
+    const char* listName;
+    std::vector<std::string> Lists::*first;
+    std::vector<std::string> Lists::*second;
+};
+
+constexpr std::array<KeywordListFields, 3> kKeywordLists{{
+    {TavrineViewController::kBattleKeywordsList, &Lists::battleKeywordList, &Lists::nonBattlePlayList},
+    {TavrineViewController::kAlbumKeywordsList, &Lists::albumKeywordList, &Lists::nonAlbumPlayList},
+    {TavrineViewController::kStopKeywordsList, &Lists::stopKeywordList, nullptr},
+}};
+
+struct MessagePrefix {
+    const char* prefix;
+    StringDictionary Lists::*dictionary;
+};
+
+// Tested in this order; the first prefix a key begins with picks the dictionary.
+constexpr std::array<MessagePrefix, 6> kMessagePrefixes{{
+    {"HEROIN_DEFAULT_NAME", &Lists::defaultHeroinName},
+    {"ORIGINAL_STAMINA_RECOVERY", &Lists::originalStaminaRecovery},
+    {"FES_STAMINA_RECOVERY", &Lists::fesStaminaRecovery},
+    {"NORMAL_END_CLEAR", &Lists::normalEndclear},
+    {"HAPPY_END_CLEAR", &Lists::happyEndclear},
+    {"BIRTHDAY", &Lists::birthday},
+}};
+
+constexpr std::array<const char*, 9> kFooterSections{"MYPAGE", "CLOSET", "ROOM",    "SALON",     "SHOP",
+                                                     "MATE",   "BBS",    "RANKING", "COLLECTION"};
+
+bool beginsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The code point of the UTF-8 sequence at the position and its length; the text is valid UTF-8.
+std::pair<char32_t, std::size_t> codePointAt(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && at + k < text.size(); ++k)
+        point = (point << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    return {point, length};
+}
+
+// The platform's newline characters.
+bool isNewline(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The platform's white space: the tab and the space separators.
+bool isWhitespace(char32_t c) {
+    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+std::string TavrineViewController::downloadsDirectory() {
+    return platform::current().paths.cachesDirectory + "/" + kDownloadsFolder;
+}
+
+void TavrineViewController::loadDownloadFile() {
+    loadSettingFile(kSettingsList);
+    for (const KeywordListFields& list : kKeywordLists)
+        loadBGMSettingFile(list.listName);
+    loadLocalPushMessageFile();
+    loadFooterPatternFile();
+}
+
+// A list missing from the downloads folder is first copied there from the resources, and stays until a
+// download replaces it. Failures to make the folder or the copy leave the list without text.
+std::optional<std::string> TavrineViewController::setFileData(const std::string& listName) {
+    const std::string folder = downloadsDirectory();
+    platform::Files::makeDirectories(folder);
+    const std::string path = folder + "/" + listName;
+    if (!platform::Files::read(path)) {
+        const platform::Bundle* bundle = platform::current().bundle;
+        const auto resource = bundle ? bundle->pathForResource(listName, "") : std::nullopt;
+        if (const auto bytes = resource ? platform::Files::read(*resource) : std::nullopt)
+            platform::Files::writeAtomically(path, *bytes, 0644);
+    }
+    auto text = platform::Files::read(path);
+    if (!text || !isValidUtf8(*text))
+        return std::nullopt;
+    return text;
+}
+
+// White space and line breaks before a line are skipped; the line runs to the next line break, so its
+// trailing spaces stay. Blank lines vanish.
+std::vector<std::string> TavrineViewController::scanLines(const std::optional<std::string>& text) {
+    std::vector<std::string> lines;
+    if (!text)
+        return lines;
+    const std::string& s = *text;
+    std::size_t at = 0;
+    while (at < s.size()) {
+        const auto [point, length] = codePointAt(s, at);
+        if (isWhitespace(point) || isNewline(point)) {
+            at += length;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < s.size()) {
+            const auto [next, nextLength] = codePointAt(s, end);
+            if (isNewline(next))
+                break;
+            end += nextLength;
+        }
+        lines.push_back(s.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+std::pair<std::string, std::optional<std::string>> TavrineViewController::splitKeyValue(
+    const std::string& line) {
+    const std::size_t first = line.find('=');
+    if (first == std::string::npos)
+        return {line, std::nullopt};
+    std::string key = line.substr(0, first);
+    if (line.find('=', first + 1) != std::string::npos)
+        return {std::move(key), std::nullopt};
+    return {std::move(key), line.substr(first + 1)};
+}
+
+void TavrineViewController::loadSettingFile(const std::string& listName) {
+    for (const std::string& line : scanLines(setFileData(listName))) {
+        auto [key, value] = splitKeyValue(line);
+        if (key == kLocalPushKey)
+            settings_.localPushSetting = std::move(value);
+    }
+}
+
+void TavrineViewController::loadBGMSettingFile(const std::string& listName) {
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    for (const std::string& line : scanLines(setFileData(listName))) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            first.push_back(line);
+        else
+            second.push_back(line.substr(colon + 1));
+    }
+    setBGMSettigList(listName, std::move(first), std::move(second));
+}
+
+void TavrineViewController::setBGMSettigList(const std::string& listName, std::vector<std::string> first,
+                                             std::vector<std::string> second) {
+    for (const KeywordListFields& list : kKeywordLists) {
+        if (listName != list.listName)
+            continue;
+        settings_.*list.first = std::move(first);
+        if (list.second)
+            settings_.*list.second = std::move(second);
+        return;
+    }
+}
+
+void TavrineViewController::loadLocalPushMessageFile() {
+    for (const MessagePrefix& entry : kMessagePrefixes)
+        settings_.*entry.dictionary = StringDictionary{};
+    for (const std::string& line : scanLines(setFileData(kLocalPushMessageList))) {
+        const auto [key, value] = splitKeyValue(line);
+        for (const MessagePrefix& entry : kMessagePrefixes) {
+            if (!beginsWith(key, entry.prefix))
+                continue;
+            if (value)
+                setLocalPushMessageWithMessageWithContainerWithBaseKey(
+                    key, *value, settings_.*entry.dictionary, entry.prefix);
+            break;
+        }
+    }
+}
+
+void TavrineViewController::setLocalPushMessageWithMessageWithContainerWithBaseKey(
+    const std::string& key, const std::string& text, StringDictionary& dictionary,
+    const std::string& prefix) {
+    std::string id;
+    for (std::size_t at = 0; at < key.size();) {
+        if (!prefix.empty() && key.compare(at, prefix.size(), prefix) == 0) {
+            at += prefix.size();
+        } else {
+            id.push_back(key[at]);
+            ++at;
+        }
+    }
+    dictionary[id.empty() ? "0" : id] = text;
+}
+
+void TavrineViewController::loadFooterPatternFile() {
+    settings_.footerPattern.clear();
+    for (const std::string& line : scanLines(setFileData(kFooterPatternList)))
+        setFooterPatternFor(line);
+}
+
+void TavrineViewController::setFooterPatternFor(const std::string& line) {
+    auto [key, value] = splitKeyValue(line);
+    if (!value)
+        return;
+    for (const char* section : kFooterSections) {
+        if (beginsWith(key, section)) {
+            settings_.footerPattern[section].push_back(std::move(*value));
+            return;
+        }
+    }
+}

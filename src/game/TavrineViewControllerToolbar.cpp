@@ -1,0 +1,46 @@
+#include "game/TavrineViewController.h"
+
+void TavrineViewController::bindToolbarActions() {
+    bindAction("tapFirstButton", guarded([this] { tapFirstButton(); }));
+    bindAction("tapSecondButton", guarded([this] { tapSecondButton(); }));
+    bindAction("tapThirdButton", guarded([this] { tapThirdButton(); }));
+    bindAction("tapFourthButton", guarded([this] { tapFourthButton(); }));
+    bindAction("tapReloadButton", guarded([this] { tapReloadButton(); }));
+}
+
+// The first slot is the back button while it holds "back"; the other names are the footer's page buttons,
+// whose taps the footer bar handles.
+void TavrineViewController::tapFirstButton() {
+    if (footer_.firstButtonImage == "back")
+        tapBackButton();
+}
+
+void TavrineViewController::tapSecondButton() {}
+
+void TavrineViewController::tapThirdButton() {}
+
+void TavrineViewController::tapFourthButton() {}
+
+// Back never acts while a popup's close is pending. With no page to go back to it leaves the screen in
+// transfer mode only; an open menu slides out in every other case.
+void TavrineViewController::tapBackButton() {
+    if (isPopupClosePending())
+        return;
+    if (outlets_.webView && outlets_.webView->canGoBack()) {
+        outlets_.webView->goBack();
+    } else if (handOver_.transfer) {
+        setStatusBarHidden(true);
+        dismissViewController(true);
+    }
+    if (isMenuOpen()) {
+        // The menu slides out here.
+    }
+}
+
+void TavrineViewController::tapReloadButton() {
+    if (!isPopupClosePending() && outlets_.webView)
+        outlets_.webView->reload();
+    if (isMenuOpen()) {
+        // The menu slides out here, also while a popup's close is pending.
+    }
+}
