@@ -1,5 +1,6 @@
 #include "title/AppTopViewController.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "app/AppDelegate.h"
@@ -147,10 +148,9 @@ void AppTopViewController::viewWillAppear(bool /*animated*/) {
     if (outlets_.logoImageView)
         outlets_.logoImageView->setAlpha(0);
     notesViewHidden();
-    for (platform::ui::View* view : {static_cast<platform::ui::View*>(outlets_.appTopImageView),
-                                     static_cast<platform::ui::View*>(outlets_.nextButton),
-                                     static_cast<platform::ui::View*>(outlets_.transferButton),
-                                     static_cast<platform::ui::View*>(outlets_.recoveryButton)}) {
+    const std::initializer_list<platform::ui::View*> titleViews{
+        outlets_.appTopImageView, outlets_.nextButton, outlets_.transferButton, outlets_.recoveryButton};
+    for (platform::ui::View* view : titleViews) {
         if (view)
             view->setAlpha(0);
     }

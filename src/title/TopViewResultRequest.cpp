@@ -14,9 +14,6 @@
 
 namespace {
 
-// The install-attribution event of a game start or a recovery; the data-transfer success reports the
-// same event.
-constexpr const char* kInstallEventToken = "n3wply";
 constexpr const char* kMaintenanceLineBreak = "\\n";
 
 std::shared_ptr<TopViewResultRequest>& sharedSlot() {
@@ -260,7 +257,7 @@ void TopViewResultRequest::setInstallEvent() {
     if (!service)
         return;
     platform::InstallAttributionEvent event;
-    event.eventToken = kInstallEventToken;
+    event.eventToken = BuildSettings::kInstallAttributionInstallEventToken;
     event.callbackParameters["VID"] = DeviceIdUtil::getDeviceId();
     service->trackEvent(event);
 }
