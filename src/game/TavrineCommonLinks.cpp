@@ -42,7 +42,8 @@ std::string TavrineCommon::getLinkKeyValue(const std::string& text, const std::s
     std::string::size_type begin = 0;
     while (true) {
         const auto end = text.find('@', begin);
-        const std::string part = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        const std::string part =
+            text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (part.starts_with(key))
             return removingAll(part, key + "=");
         if (end == std::string::npos)

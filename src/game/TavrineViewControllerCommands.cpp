@@ -99,7 +99,8 @@ std::optional<Origin> originOf(const std::string& url) {
         return std::nullopt;
     Origin origin{lowered(url.substr(0, schemeEnd)), "", ""};
     const auto authorityStart = schemeEnd + 3;
-    std::string authority = url.substr(authorityStart, url.find_first_of("/?#", authorityStart) - authorityStart);
+    std::string authority =
+        url.substr(authorityStart, url.find_first_of("/?#", authorityStart) - authorityStart);
     if (const auto at = authority.rfind('@'); at != std::string::npos)
         authority.erase(0, at + 1);
     const auto bracket = authority.rfind(']');
@@ -121,9 +122,9 @@ std::optional<Origin> originOf(const std::string& url) {
 // The decision runs every step in order on the standardized address; a load requested by a step replaces
 // the one being decided. The in-page commands act only for pages of the game's own two servers, so a page
 // from anywhere else that navigates to a command is refused and changes nothing.
-bool TavrineViewController::webViewShouldStartLoadWithRequestNavigationType(platform::ui::WebView& webView,
-                                                                           const platform::UrlRequest& request,
-                                                                           platform::NavigationType navigationType) {
+bool TavrineViewController::webViewShouldStartLoadWithRequestNavigationType(
+    platform::ui::WebView& webView, const platform::UrlRequest& request,
+    platform::NavigationType navigationType) {
     const std::string url = standardizedUrl(request.url);
     if (isInPageCommand(url) && !isCommandSenderTrusted(webView))
         return false;

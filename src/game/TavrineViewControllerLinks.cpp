@@ -108,7 +108,8 @@ void TavrineViewController::startApplication(const std::string& command) {
         host->openURL(appUrl);
         return;
     }
-    host->openURL(std::string("https://") + BuildSettings::kAppStoreHost + "/app/id" + value.substr(ampersand + 1));
+    host->openURL(std::string("https://") + BuildSettings::kAppStoreHost + "/app/id" +
+                  value.substr(ampersand + 1));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -136,7 +137,9 @@ void TavrineViewController::saveDownloadedImage(const std::optional<platform::By
         savingImageIsFinishedDidFinishSavingWithErrorContextInfo(false);
         return;
     }
-    album->saveImage(*bytes, guarded([this](bool saved) { savingImageIsFinishedDidFinishSavingWithErrorContextInfo(saved); }));
+    album->saveImage(*bytes, guarded([this](bool saved) {
+        savingImageIsFinishedDidFinishSavingWithErrorContextInfo(saved);
+    }));
 }
 
 void TavrineViewController::savingImageIsFinishedDidFinishSavingWithErrorContextInfo(bool saved) {

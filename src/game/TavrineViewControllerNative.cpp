@@ -109,8 +109,8 @@ platform::UrlConnection* TavrineViewController::postRegistDeviceTime() {
 
 platform::UrlConnection* TavrineViewController::postUserStatus() {
     native_.postId = kPostIdUserStatus;
-    return sendNativeRequest(handOver_.siteUrl + "/nativeapp/get_user_status?sns_id=" + storedText(kSnsIdKey) +
-                             "&date=" + compactNow());
+    return sendNativeRequest(handOver_.siteUrl + "/nativeapp/get_user_status?sns_id=" +
+                             storedText(kSnsIdKey) + "&date=" + compactNow());
 }
 
 platform::UrlConnection* TavrineViewController::postDeviceToken() {
@@ -133,8 +133,8 @@ void TavrineViewController::postRegistAdId() {
         return;
     }
     sendNativeRequest(handOver_.siteUrl + "/nativeapp/regist_ad_id" + "?" + "accd=" + *adId + "&" +
-                      "terminal_key=" + DeviceIdUtil::getDeviceId() + "&" + "sns_id=" + storedText(kSnsIdKey) +
-                      "&" + "install_date=" + withEscapedSpaces(*installDate));
+                      "terminal_key=" + DeviceIdUtil::getDeviceId() + "&" + "sns_id=" +
+                      storedText(kSnsIdKey) + "&" + "install_date=" + withEscapedSpaces(*installDate));
 }
 
 bool TavrineViewController::isDeviceTokenRequest() const {
@@ -144,7 +144,8 @@ bool TavrineViewController::isDeviceTokenRequest() const {
 }
 
 bool TavrineViewController::isForceDeviceTokenRequest() const {
-    return platform::current().userDefaults->stringForKey(kForceDeviceTokenKey) != std::string(kForceDeviceTokenDone);
+    return platform::current().userDefaults->stringForKey(kForceDeviceTokenKey) !=
+           std::string(kForceDeviceTokenDone);
 }
 
 platform::UrlConnection* TavrineViewController::sendNativeRequest(const std::string& url) {
