@@ -17,7 +17,8 @@ struct UrlRequest {
     std::string url;
     std::string method = "GET";
     HeaderList headers;
-    // Sent exactly as given; no Content-Type is added for it.
+    // Sent exactly as given. Without a Content-Type header of the caller's it is labelled
+    // application/x-www-form-urlencoded, as the phone platform does; a request without a body has none.
     std::optional<Bytes> body;
     // The loader's default time-out; tests make it short.
     double timeoutSeconds = 60;

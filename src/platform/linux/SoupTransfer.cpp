@@ -92,6 +92,8 @@ void SoupTransfer::refuse(const UrlError& error, LinuxRunLoop& loop) {
     });
 }
 
+constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
+
 void SoupTransfer::send(const UrlRequest& request, LinuxRunLoop& loop) {
     GUri* uri = g_uri_parse(request.url.c_str(), kUriFlags, nullptr);
     message_ = soup_message_new_from_uri(request.method.c_str(), uri);
@@ -104,9 +106,11 @@ void SoupTransfer::send(const UrlRequest& request, LinuxRunLoop& loop) {
     for (const auto& [name, value] : request.headers)
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     if (request.body) {
-        // No content type: the body goes out exactly as given, without a Content-Type header.
+        // The body goes out exactly as given. Like the phone platform's URL loading, a body that the
+        // caller gave no Content-Type is labelled as URL-encoded form data, which servers expect.
         GBytes* bytes = g_bytes_new(request.body->data(), request.body->size());
-        soup_message_set_request_body_from_bytes(message_, nullptr, bytes);
+        const bool typed = soup_message_headers_get_one(headers, "Content-Type") != nullptr;
+        soup_message_set_request_body_from_bytes(message_, typed ? nullptr : kFormContentType, bytes);
         g_bytes_unref(bytes);
     }
     // The app's own requests are first-party, top-level loads for the cookie policy and SameSite rules.

@@ -68,7 +68,7 @@ class LinuxUrlLoaderTest : public ::testing::Test {
     TestServer server;
 };
 
-TEST_F(LinuxUrlLoaderTest, PostBodyGoesOutAsGivenWithoutContentType) {
+TEST_F(LinuxUrlLoaderTest, PostBodyGoesOutAsGivenLabelledAsFormData) {
     server.on("/echo", [](SoupServerMessage* message, const auto& request) {
         TestServer::respond(message, 200, request.body);
     });
@@ -79,9 +79,20 @@ TEST_F(LinuxUrlLoaderTest, PostBodyGoesOutAsGivenWithoutContentType) {
     const auto& received = server.received().front();
     EXPECT_EQ(received.method, "POST");
     EXPECT_EQ(received.body, body);
-    EXPECT_FALSE(received.header("Content-Type"));
+    EXPECT_EQ(received.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(outcome.body, body);
     EXPECT_EQ(outcome.response->statusCode, 200);
+}
+
+TEST_F(LinuxUrlLoaderTest, PostWithoutBodyCarriesNoContentType) {
+    server.on("/empty", [](SoupServerMessage* message, const auto&) { TestServer::respond(message, 200, ""); });
+    UrlRequest request;
+    request.url = server.url("/empty");
+    request.method = "POST";
+    auto outcome = send(request);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_FALSE(server.received().front().header("Content-Type"));
 }
 
 TEST_F(LinuxUrlLoaderTest, UnsafeRequestsAreRefusedLaterAndNothingIsSent) {

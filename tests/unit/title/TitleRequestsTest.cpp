@@ -165,6 +165,22 @@ TEST_F(TitleRequestsTest, AFailedCheckAfterTheStartButtonShowsTheNetworkError) {
     EXPECT_EQ(sentCount(kGameStart), 0u);
 }
 
+// Every answer of the check closes the current callback alert, whoever showed it; the update offer is a
+// plain alert and stays.
+TEST_F(TitleRequestsTest, EachIntroCheckAnswerClosesTheCurrentAlert) {
+    showTitle();
+    answer("ios_app/appVersionCheck?app_id=17", R"({"version":"9.0","update_type":"1"})");
+    ASSERT_EQ(shownAlerts().size(), 1u);
+    for (const char* body : {kInconclusive, kUnreadable, kNoData}) {
+        CustomAlert::showAlertMessageTapButtonOtherButtonTitle("", "notice", {}, "OK");
+        answer(kRecoveryCheck, body);
+        ASSERT_EQ(shownAlerts().size(), 1u) << body;
+        EXPECT_EQ(shownAlerts().back().title, "アップデートがあります");
+    }
+    EXPECT_EQ(sentCount(kRecoveryCheck), 3u);
+    EXPECT_TRUE(screen->isNoteTouch());
+}
+
 // ---- recovery prompt ----------------------------------------------------------------------------------
 
 TEST_F(TitleRequestsTest, ThePromptLeadsToRecoveryOrThroughTheQuestionToTheGameStart) {
