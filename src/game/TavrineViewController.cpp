@@ -77,6 +77,7 @@ TavrineViewController::~TavrineViewController() {
     if (outlets_.webView)
         outlets_.webView->clearDelegate();
     companions_ = Companions{};
+    // The screen stops observing the store's payment queue here once purchases exist.
     purchase_.productsRequest.reset();
 }
 
@@ -205,6 +206,8 @@ void TavrineViewController::viewDidLoad() {
     if (auto* notifications = platform::current().notificationCenter)
         notifications->postNotification(kTavrineViewActiveNotification);
     setLeftoverTransactionMode(true);
+    // The screen starts observing the store's payment queue here, before the first page, once purchases
+    // exist.
     loadFirstPage();
 }
 
@@ -236,6 +239,8 @@ void TavrineViewController::observeNotifications() {
     auto* notifications = platform::current().notificationCenter;
     if (!notifications)
         return;
+    // "PopupOpen" is observed here once the notice popups exist, and "SupportClose" once the slide menu
+    // does.
     companions_.tavrineViewActiveObserver =
         notifications->addObserver(kTavrineViewActiveNotification, guarded([this] { tavrineViewActive(); }));
 }
