@@ -232,7 +232,8 @@ class TavrineViewController : public platform::ui::ViewController,
     bool setChangeBGM(const std::string& url, const std::vector<std::string>& keywordList,
                       const std::vector<std::string>& noPlayList, const std::string& trackName);
     // The flag has no effect; it is kept because callers pass it.
-    void changeBGM(const std::string& trackName, bool flag);
+    // Takes the name by value: callers pass the field that this operation clears.
+    void changeBGM(std::string trackName, bool flag);
     float getBgmVolume();
 
     // ---------------------------------------------------------------------------------------------------

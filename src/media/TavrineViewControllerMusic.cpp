@@ -111,7 +111,7 @@ bool TavrineViewController::setChangeBGM(const std::string& url, const std::vect
     return true;
 }
 
-void TavrineViewController::changeBGM(const std::string& trackName, bool flag) {
+void TavrineViewController::changeBGM(std::string trackName, bool flag) {
     stopAllMusic();
     music_.playBgmName = trackName;
     startTrack(trackName);

@@ -1,0 +1,141 @@
+// The app's start-up, from the launch to the presentation of the game screen on a fresh phone with the
+// fast clock, against the operator server; and, side by side, a plain libsoup client sending the very
+// requests the app sent. The ratio of the two is the cost of the system over the network work itself
+// (goal: under 1.5).
+
+#include <benchmark/benchmark.h>
+#include <glib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "PlainClient.h"
+#include "main/headless/HeadlessDriver.h"
+#include "support/OperatorServerProcess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kIterations = 5;
+
+struct Run {
+    std::string folder;
+    std::unique_ptr<e2e::OperatorServerProcess> server;
+    std::vector<nlohmann::json> sequence;  // the requests of one start-up of the app
+    double systemSeconds = 0;
+    int systemRuns = 0;
+    double clientSeconds = 0;
+    int clientRuns = 0;
+};
+
+Run& run() {
+    static Run shared;
+    return shared;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One launch on a fresh phone, through the notes and the start button; false when it did not reach the
+// game screen.
+bool startUpOnce(const std::string& dataDir, double& seconds) {
+    headless::HeadlessOptions options = headless::HeadlessOptions::defaults();
+    options.platformUrl = run().server->platformUrl();
+    options.siteUrl = run().server->siteUrl();
+    options.dataDir = dataDir;
+    options.fastClock = true;
+    const auto start = Clock::now();
+    auto driver = std::make_unique<headless::HeadlessDriver>(options);
+    driver->launch();
+    driver->execute("tap tag:1");
+    driver->execute("tap nextButton");
+    seconds = secondsSince(start);
+    return driver->frontScreen() == "TavrineViewController";
+}
+
+void BM_StartUpSystem(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string dataDir = run().folder + "/phone-" + std::to_string(run().systemRuns);
+        const std::size_t logged = run().sequence.empty() ? run().server->requests().size() : 0;
+        double seconds = 0;
+        if (!startUpOnce(dataDir, seconds)) {
+            state.SkipWithError("the start-up did not reach the game screen");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        run().systemSeconds += seconds;
+        ++run().systemRuns;
+        if (run().sequence.empty()) {
+            const auto all = run().server->requests();
+            run().sequence.assign(all.begin() + static_cast<std::ptrdiff_t>(logged), all.end());
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir, ignored);
+    }
+}
+
+void BM_StartUpPlainClient(benchmark::State& state) {
+    if (run().sequence.empty()) {
+        state.SkipWithError("no request sequence: the system's run failed");
+        return;
+    }
+    const PlainClient client(run().server->platformUrl(), run().server->siteUrl());
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!client.replay(run().sequence)) {
+            state.SkipWithError("a request got no answer");
+            break;
+        }
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        run().clientSeconds += seconds;
+        ++run().clientRuns;
+    }
+    state.counters["requests"] = static_cast<double>(run().sequence.size());
+}
+
+BENCHMARK(BM_StartUpSystem)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpPlainClient)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void printSummary() {
+    if (run().systemRuns == 0 || run().clientRuns == 0) {
+        std::printf("start-up: no comparison, a run failed\n");
+        return;
+    }
+    const double system = run().systemSeconds / run().systemRuns * 1000;
+    const double client = run().clientSeconds / run().clientRuns * 1000;
+    std::printf(
+        "start-up to the game screen: system %.1f ms, plain libsoup client %.1f ms (%zu requests), "
+        "ratio %.2f (goal: under 1.5)\n",
+        system, client, run().sequence.size(), system / client);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    gchar* folder = g_dir_make_tmp("quarlo-bench-XXXXXX", nullptr);
+    if (!folder)
+        return 1;
+    run().folder = folder;
+    g_free(folder);
+    run().server = std::make_unique<e2e::OperatorServerProcess>(run().folder);
+    if (!run().server->running()) {
+        std::fprintf(stderr, "startup_bench: the operator server did not start\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
+    benchmark::Shutdown();
+    run().server->stop();
+    run().server.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(run().folder, ignored);
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "main/headless/BaseUrlAliasLoader.h"
+#include "main/headless/EventLog.h"
+#include "main/headless/HeadlessDriver.h"
+#include "platform/AlertCenter.h"
+#include "platform/Platform.h"
+#include "platform/linux/HeadlessWebViewBackend.h"
+#include "platform/linux/HeadlessWebViewFactory.h"
+#include "platform/ui/ViewDump.h"
+#include "platform/ui/Window.h"
+
+namespace headless {
+
+using nlohmann::json;
+
+// The presented screens, root first. A screen covered by another keeps its views, and shows them again
+// when it is uncovered, so its last state is part of the answer too (marked by "onScreen" false).
+json HeadlessDriver::tree(const std::string&) {
+    platform::ui::Window* shown = window();
+    if (!shown)
+        return {{"ok", true}, {"screens", json::array()}};
+    json answer = platform::ui::ViewDump::toJson(*shown);
+    const auto chain = shown->presentationChain();
+    json& screens = answer["screens"];
+    for (std::size_t i = 0; i < chain.size() && i < screens.size(); ++i) {
+        if (!screens[i].value("onScreen", false) && chain[i]->isViewLoaded())
+            screens[i]["view"] = platform::ui::ViewDump::viewToJson(chain[i]->view());
+    }
+    answer["ok"] = true;
+    return answer;
+}
+
+json HeadlessDriver::alerts(const std::string&) {
+    json list = json::array();
+    if (const platform::AlertCenter* center = platform::current().alertCenter) {
+        for (const auto& alert : center->alerts())
+            list.push_back({{"title", alert.title}, {"message", alert.message}, {"buttons", alert.buttons}});
+    }
+    return {{"ok", true}, {"alerts", std::move(list)}};
+}
+
+// Each address is the one the system sees; with other servers than the built-in ones, "servedFrom" says
+// where the page really came from.
+json HeadlessDriver::web(const std::string&) {
+    json list = json::array();
+    const platform::HeadlessWebViewBackend* game = gameWebView();
+    for (const platform::HeadlessWebViewBackend* backend : webViews_->backends()) {
+        json entry = {{"url", backend->committedUrl()},
+                      {"loading", backend->isLoading()},
+                      {"status", backend->pageStatusCode()},
+                      {"canGoBack", backend->canGoBack()},
+                      {"game", backend == game}};
+        if (urlAlias_) {
+            if (const auto actual = urlAlias_->toActual(backend->committedUrl());
+                actual != backend->committedUrl())
+                entry["servedFrom"] = actual;
+        }
+        list.push_back(std::move(entry));
+    }
+    return {{"ok", true}, {"webViews", std::move(list)}};
+}
+
+json HeadlessDriver::events(const std::string&) {
+    return {{"ok", true}, {"events", events_->take()}};
+}
+
+}  // namespace headless

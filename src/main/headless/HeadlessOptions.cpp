@@ -1,0 +1,128 @@
+#include "main/headless/HeadlessOptions.h"
+
+#include <functional>
+#include <map>
+
+#include "BuildSettings.h"
+
+namespace headless {
+
+namespace {
+
+using Setter = std::function<std::string(HeadlessOptions&, const std::string&)>;
+
+std::string setPlatformUrl(HeadlessOptions& options, const std::string& value) {
+    if (value.empty() || value.back() != '/')
+        return "--platform-url must end with \"/\"";
+    options.platformUrl = value;
+    return "";
+}
+
+std::string setSiteUrl(HeadlessOptions& options, const std::string& value) {
+    if (value.empty() || value.back() == '/')
+        return "--site-url must not be empty or end with \"/\"";
+    options.siteUrl = value;
+    return "";
+}
+
+std::string setDataDir(HeadlessOptions& options, const std::string& value) {
+    if (value.empty())
+        return "--data-dir must name a folder";
+    options.dataDir = value;
+    return "";
+}
+
+// The system version survives a later --device: the named profile only brings its screen and idiom.
+std::string setDevice(HeadlessOptions& options, const std::string& value) {
+    auto profile = platform::DeviceProfile::named(value);
+    if (!profile)
+        return "--device must be phone, phone-4in or tablet";
+    profile->systemVersion = options.device.systemVersion;
+    options.device = *profile;
+    return "";
+}
+
+std::string setSystemVersion(HeadlessOptions& options, const std::string& value) {
+    platform::DeviceProfile probe;
+    probe.systemVersion = value;
+    if (probe.systemVersionValue() <= 0)
+        return "--system-version must be a version such as 8.1";
+    options.device.systemVersion = value;
+    return "";
+}
+
+std::string setResources(HeadlessOptions& options, const std::string& value) {
+    if (value.empty())
+        return "--resources must name a folder";
+    options.resourcesDir = value;
+    return "";
+}
+
+const std::map<std::string, Setter>& valueOptions() {
+    static const std::map<std::string, Setter> table = {
+        {"--platform-url", setPlatformUrl},
+        {"--site-url", setSiteUrl},
+        {"--data-dir", setDataDir},
+        {"--device", setDevice},
+        {"--system-version", setSystemVersion},
+        {"--resources", setResources},
+    };
+    return table;
+}
+
+}  // namespace
+
+HeadlessOptions HeadlessOptions::defaults() {
+    HeadlessOptions options;
+    options.platformUrl = BuildSettings::kPlatformBaseUrl;
+    options.siteUrl = BuildSettings::kSiteBaseUrl;
+    options.device = platform::DeviceProfile::named("phone").value_or(platform::DeviceProfile{});
+    options.resourcesDir = QUARLO_RESOURCES_DIR;
+    return options;
+}
+
+HeadlessOptions::Parsed HeadlessOptions::parse(const std::vector<std::string>& arguments) {
+    Parsed parsed;
+    HeadlessOptions options = defaults();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--help" || name == "-h") {
+            parsed.help = true;
+            return parsed;
+        }
+        if (name == "--fast-clock") {
+            options.fastClock = true;
+            continue;
+        }
+        const auto option = valueOptions().find(name);
+        if (option == valueOptions().end()) {
+            parsed.error = "unknown option " + name;
+            return parsed;
+        }
+        if (i + 1 >= arguments.size()) {
+            parsed.error = name + " needs a value";
+            return parsed;
+        }
+        if (auto error = option->second(options, arguments[++i]); !error.empty()) {
+            parsed.error = error;
+            return parsed;
+        }
+    }
+    parsed.options = options;
+    return parsed;
+}
+
+std::string HeadlessOptions::usage() {
+    return "usage: quarlo-headless [--platform-url URL/] [--site-url URL] [--data-dir DIR]\n"
+           "                       [--device phone|phone-4in|tablet] [--system-version V] [--fast-clock]\n"
+           "                       [--resources DIR]\n"
+           "Reads one command per line on standard input and answers each with one JSON line:\n"
+           "  tree | alerts | web | events | tap NAME | tap-at X Y | alert-tap INDEX | navigate URL [TYPE]\n"
+           "  background | foreground | resign | active | open-url URL | push JSON | token HEX\n"
+           "  advance SECONDS | idle | quit\n"
+           "Blank lines and lines starting with # are skipped. Each answer comes once the app has settled:\n"
+           "no I/O in flight and nothing due; with --fast-clock the clock jumps to the timers of the next\n"
+           "two minutes, and later ones wait for \"advance\".\n";
+}
+
+}  // namespace headless

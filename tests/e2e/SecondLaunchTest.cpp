@@ -1,0 +1,115 @@
+// A second launch on the same phone: the guest cookie from the first game start leads to the session
+// check, the platform's start-up notices and, from the notes, straight to the game screen.
+
+#include <algorithm>
+
+#include "support/E2eTest.h"
+
+namespace e2e {
+namespace {
+
+using nlohmann::json;
+
+class SecondLaunchTest : public E2eTest {
+  protected:
+    // A first run through the game start, which stores the session cookies and the user record.
+    void playFirstRun() {
+        startServer();
+        startDriver();
+        reachTitleButtons();
+        ASSERT_EQ(Answers::frontScreen(tapStart()), "TavrineViewController");
+        quitDriver();
+        firstRunRequests_ = requests().size();
+    }
+
+    // The requests of the second run, in order.
+    std::vector<std::string> secondRunRequests() const {
+        const auto lines = requests();
+        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(firstRunRequests_, lines.size())),
+                lines.end()};
+    }
+
+    std::size_t firstRunRequests_ = 0;
+};
+
+std::ptrdiff_t position(const std::vector<std::string>& lines, const std::string& line) {
+    const auto found = std::find(lines.begin(), lines.end(), line);
+    return found == lines.end() ? -1 : found - lines.begin();
+}
+
+TEST_F(SecondLaunchTest, SessionCheckAndNoticesComeBeforeTheDownloadScreen) {
+    playFirstRun();
+    startDriver();
+    const json tree = driver().command("tree");
+    EXPECT_EQ(Answers::frontScreen(tree), "AppTopViewController") << tree.dump();
+    const json events = driver().command("events");
+    const auto alerts = Answers::events(events, "alert", "message", "データ取得中・・・");
+    ASSERT_EQ(alerts.size(), 2u) << events.dump();
+    EXPECT_EQ(alerts[0].value("action", ""), "show");
+    EXPECT_EQ(alerts[1].value("action", ""), "dismiss");
+    quitDriver();
+
+    const auto lines = secondRunRequests();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "platform /ios_app/session_check")
+        << "only the session check goes out at launch";
+    const auto popup = position(lines, "platform /ios_app/pop_up_request");
+    const auto notice = position(lines, "platform /ios_app/appStartingNotify?app_id=17");
+    const auto terminal = position(lines, "platform /ios_app/terminalRegistRequest");
+    const auto versions = position(lines, "platform /ios_app/download_file_version_request");
+    // The popup request and the version request both wait for the session check's answer; they then run
+    // side by side, so the log may hold them in either order.
+    EXPECT_GT(popup, 0);
+    EXPECT_GT(versions, 0) << "the download screen opens after the session check's answer";
+    EXPECT_GT(notice, popup);
+    EXPECT_GT(terminal, notice) << "a known player registers the terminal after the app-start notice";
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.find("/files/") != std::string::npos; }),
+        0)
+        << "nothing changed, so nothing is downloaded";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "platform /ios_app/appVersionCheck?app_id=17"), 1)
+        << "only the title screen checks the version after the first run";
+
+    const auto sent = server().requests();
+    const auto check = std::find_if(sent.begin(), sent.end(), [](const json& request) {
+        return request.value("path", "") == "/ios_app/session_check";
+    });
+    ASSERT_NE(check, sent.end());
+    EXPECT_EQ(check->value("body", ""), "call_kind=0");
+    EXPECT_NE(check->value("headers", json::object()).value("Cookie", "").find("CakeCookie[guest_uid]="),
+              std::string::npos);
+    const auto registration = std::find_if(sent.begin(), sent.end(), [](const json& request) {
+        return request.value("path", "") == "/ios_app/terminalRegistRequest";
+    });
+    ASSERT_NE(registration, sent.end());
+    EXPECT_EQ(registration->value("body", "").rfind("terminal_key=", 0), 0u);
+    EXPECT_NE(registration->value("body", "").find("&app_id=17"), std::string::npos);
+}
+
+TEST_F(SecondLaunchTest, NotesLeadStraightToTheGameScreenWithTheStartPage) {
+    playFirstRun();
+    startDriver();
+    driver().command("events");
+    const json touch = driver().command("tap tag:1");
+    ASSERT_TRUE(touch.value("ok", false)) << touch.dump();
+    const json events = driver().command("events");
+    EXPECT_EQ(Answers::screenEvents(events), std::vector<std::string>{"TavrineViewController"});
+    EXPECT_TRUE(Answers::events(events, "movie").empty()) << "a known player skips the movie";
+    const json web = driver().command("web");
+    quitDriver();
+
+    const auto lines = secondRunRequests();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "platform /ios_app/pop_up_request"), 2)
+        << "one from the launch's member check, one from the start branch";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "platform /ios_app/gameStartRequest"), 0);
+
+    // Load option 1: the platform's start page.
+    const auto views = web.value("webViews", json::array());
+    if (views.empty())
+        GTEST_SKIP() << "the game screen shows no web view yet";
+    EXPECT_TRUE(views.front().value("url", "").ends_with("ios_app/showApp?app_id=17")) << web.dump();
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,98 @@
+// The title screen's start button against a server in maintenance and one that holds data to recover.
+
+#include "support/E2eTest.h"
+
+namespace e2e {
+namespace {
+
+using nlohmann::json;
+
+class TitleFlowTest : public E2eTest {
+  protected:
+    json frontAlert() {
+        const json alerts = driver().command("alerts").value("alerts", json::array());
+        return alerts.empty() ? json(nullptr) : alerts.back();
+    }
+};
+
+TEST_F(TitleFlowTest, MaintenanceShowsTheNoticeAndStartsNothing) {
+    startServer({"--maintenance"});
+    startDriver();
+    reachTitleButtons();
+    EXPECT_EQ(Answers::frontScreen(tapStart()), "AppTopViewController");
+    const json notice = frontAlert();
+    EXPECT_EQ(notice.value("title", ""), "メンテナンスのお知らせ") << notice.dump();
+    EXPECT_NE(notice.value("message", "").find('\n'), std::string::npos)
+        << "the answer's \\n becomes a line break";
+    EXPECT_EQ(notice.value("buttons", json::array()), json::array({"OK"}));
+    ASSERT_TRUE(driver().command("alert-tap 0").value("ok", false));
+    EXPECT_EQ(Answers::frontScreen(driver().command("tree")), "AppTopViewController");
+    EXPECT_EQ(countRequests("/ios_app/maintenance_check"), 1);
+    EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 0);
+}
+
+class RecoveryTest : public TitleFlowTest {
+  protected:
+    // From a fresh phone with data on the server to the recovery prompt; the player id it names.
+    std::string reachRecoveryPrompt() {
+        startServer({"--recovery-data"});
+        startDriver();
+        reachTitleButtons();
+        const json title = driver().command("tree");
+        EXPECT_EQ(Answers::view(title, "AppTopViewController", "recoveryButton").value("alpha", 0.0), 1.0)
+            << "with data to recover the recovery button shows";
+        EXPECT_EQ(Answers::frontScreen(tapStart()), "AppTopViewController");
+        const json prompt = frontAlert();
+        EXPECT_EQ(prompt.value("buttons", json::array()), json::array({"初めからスタート", "データ復旧"}))
+            << prompt.dump();
+        const std::string message = prompt.value("message", "");
+        const auto id = message.rfind("(ID:");
+        if (id == std::string::npos || message.back() != ')')
+            return "";
+        return message.substr(id + 4, message.size() - id - 5);
+    }
+};
+
+TEST_F(RecoveryTest, RecoverRestoresThePlayerAndPresentsTheGameScreen) {
+    const std::string player = reachRecoveryPrompt();
+    EXPECT_EQ(player.size(), 8u);
+    ASSERT_TRUE(driver().command("alert-tap 1").value("ok", false));
+    EXPECT_EQ(Answers::frontScreen(driver().command("tree")), "TavrineViewController");
+    const json restored = frontAlert();
+    EXPECT_EQ(restored.value("message", ""), "データが正常に復旧しました") << restored.dump();
+    const json events = driver().command("events");
+    EXPECT_EQ(Answers::events(events, "alert", "message", "データ復旧中・・・").size(), 2u)
+        << "shown, then closed";
+    quitDriver();
+    EXPECT_EQ(countRequests("/ios_app/recovery_request"), 1);
+    EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 0);
+    EXPECT_EQ(userDefaults().value("udSnsId", ""), player);
+    EXPECT_FALSE(userDefaults().contains("udInstallDate")) << "a recovery is no install";
+}
+
+TEST_F(RecoveryTest, StartingAfreshAsksAgainAndStartsTheGameOnYes) {
+    reachRecoveryPrompt();
+    ASSERT_TRUE(driver().command("alert-tap 0").value("ok", false));
+    EXPECT_EQ(frontAlert().value("message", ""), "データが初期化されます。\n本当によろしいですか？");
+    ASSERT_TRUE(driver().command("alert-tap 0").value("ok", false));
+    EXPECT_EQ(Answers::frontScreen(driver().command("tree")), "TavrineViewController");
+    quitDriver();
+    EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 1);
+    EXPECT_EQ(countRequests("/ios_app/recovery_request"), 0);
+    EXPECT_TRUE(userDefaults().contains("udInstallDate"));
+}
+
+TEST_F(RecoveryTest, NoToStartingAfreshLeavesTheTitleScreenAsItWas) {
+    reachRecoveryPrompt();
+    ASSERT_TRUE(driver().command("alert-tap 0").value("ok", false));
+    ASSERT_TRUE(driver().command("alert-tap 1").value("ok", false));
+    EXPECT_TRUE(frontAlert().is_null());
+    const json title = driver().command("tree");
+    EXPECT_EQ(Answers::frontScreen(title), "AppTopViewController");
+    EXPECT_EQ(Answers::view(title, "AppTopViewController", "nextButton").value("alpha", 0.0), 1.0);
+    EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 0);
+    EXPECT_EQ(countRequests("/ios_app/recovery_request"), 0);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <glib.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A program run as a child with pipes on its standard input and output; its standard error stays the
+// test's. Reads wait for the child's own output with a bound in real time, never by sleeping. The
+// destructor ends a child that is still running.
+class ChildProcess {
+  public:
+    explicit ChildProcess(const std::vector<std::string>& argv);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return started_; }
+    // The next line of the child's output without its line end; none when the output ended or the time
+    // ran out first.
+    std::optional<std::string> readLine(double maxSeconds);
+    bool writeLine(const std::string& line) { return write(line + "\n"); }
+    bool write(const std::string& text);
+    void closeInput();
+    // The exit status once the child has exited by itself within the time; none otherwise (the child is
+    // then still running).
+    std::optional<int> wait(double maxSeconds);
+    // SIGTERM (SIGKILL when that is not enough), then the exit status (-1 when it did not exit normally).
+    int terminate();
+
+  private:
+    // How long a terminated child may take to exit before it is killed.
+    static constexpr double kTerminateSeconds = 10;
+
+    bool fill(double deadline);
+    std::optional<int> reap(bool block);
+    std::optional<int> reapBefore(double deadline);
+
+    GPid pid_ = 0;
+    bool started_ = false;
+    bool exited_ = false;
+    int status_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+    bool outputEnded_ = false;
+};
+
+// Seconds on a monotonic clock, for deadlines.
+double monotonicSeconds();
+
+}  // namespace e2e
