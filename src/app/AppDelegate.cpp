@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include <optional>
 #include <utility>
 
 #include "BuildSettings.h"
@@ -17,6 +18,7 @@
 #include "platform/ProgramState.h"
 #include "platform/TrackingServices.h"
 #include "platform/UserDefaults.h"
+#include "platform/WebEngine.h"
 #include "platform/ui/Window.h"
 #include "title/AppVersionChecker.h"
 #include "title/MaterialDLViewController.h"
@@ -33,10 +35,16 @@ constexpr int kAllNotificationTypes = platform::RemoteNotificationTypeBadge |
 constexpr double kUserNotificationSettingsVersion = 8.0;
 constexpr int kInstallAttributionLogLevel = 3;
 
+struct BaseUrls {
+    std::string tvxPfUrl;
+    std::string siteUrl;
+};
+
 // The flags live for the process, not for one delegate: the launch happens once per process.
 struct ProgramFlags {
     bool sessionCheckPending = false;
     bool returnedToForeground = true;
+    std::optional<BaseUrls> baseUrls;
 };
 
 ProgramFlags& programFlags() {
@@ -86,6 +94,10 @@ std::unique_ptr<AppDelegate> AppDelegate::applicationMain() {
     return delegate;
 }
 
+void AppDelegate::overrideBaseUrls(std::string tvxPfUrl, std::string siteUrl) {
+    programFlags().baseUrls = BaseUrls{std::move(tvxPfUrl), std::move(siteUrl)};
+}
+
 bool AppDelegate::sessionCheckPending() {
     return programFlags().sessionCheckPending;
 }
@@ -96,8 +108,9 @@ bool AppDelegate::returnedToForeground() {
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(const platform::LaunchOptions& options) {
     appId_ = BuildSettings::kAppId;
-    tvxPfUrl_ = BuildSettings::kPlatformBaseUrl;
-    siteUrl_ = BuildSettings::kSiteBaseUrl;
+    const auto& overridden = programFlags().baseUrls;
+    tvxPfUrl_ = overridden ? overridden->tvxPfUrl : BuildSettings::kPlatformBaseUrl;
+    siteUrl_ = overridden ? overridden->siteUrl : BuildSettings::kSiteBaseUrl;
     popupRequest_ = true;
 
     versionChecker_ = &AppVersionChecker::sharedInstance();
@@ -151,11 +164,15 @@ void AppDelegate::showLaunchPush(const platform::LaunchOptions& options) {
     }
 }
 
-// The default agent is read before the registration, so that it holds no custom part of its own.
+// The default agent is read before the registration, so that it holds no custom part of its own. The
+// phone's web views read the "UserAgent" default by themselves; here the web engine is told as well,
+// since that is how the web views of this program learn their agent.
 void AppDelegate::registerUserAgent() {
     const std::string userAgent =
         WebAccessUtil::getDefaultUserAgentString() + WebAccessUtil::getCustomUserAgentString(appId_);
     platform::current().userDefaults->registerDefaults({{"UserAgent", userAgent}});
+    if (auto* engine = platform::current().webEngine)
+        engine->registerDefaultUserAgent(userAgent);
 }
 
 void AppDelegate::registerForPush() {

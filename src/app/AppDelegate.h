@@ -83,6 +83,10 @@ class AppDelegate : public PushNotification,
     static std::string adCookieReturnUrl();
     // The first scheme of the first URL type in the information dictionary; "" without one.
     static std::string ownUrlScheme();
+    // Base URLs that take the place of the build's at every launch of this program until its state is
+    // reset (platform::ProgramState): a program that talks to servers of its own choosing, such as a local
+    // operator server on free ports, sets them before the launch.
+    static void overrideBaseUrls(std::string tvxPfUrl, std::string siteUrl);
     // Program-wide flags of the launch and of returns from the background.
     static bool sessionCheckPending();
     static bool returnedToForeground();

@@ -82,6 +82,15 @@ void ApplicationHost::answerRegistration() {
     }
 }
 
+void ApplicationHost::setApplicationIconBadgeNumber(int number) {
+    badgeNumber_ = number;
+    badgeObservers_.call(number);
+}
+
+Subscription ApplicationHost::observeApplicationIconBadgeNumber(std::function<void(int number)> set) {
+    return badgeObservers_.subscribe(std::move(set));
+}
+
 void ApplicationHost::setStatusBarHidden(bool hidden) {
     if (hidden == statusBarHidden_)
         return;

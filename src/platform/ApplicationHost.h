@@ -73,7 +73,9 @@ class ApplicationHost {
     virtual bool openURL(const std::string& url) = 0;
 
     int applicationIconBadgeNumber() const { return badgeNumber_; }
-    void setApplicationIconBadgeNumber(int number) { badgeNumber_ = number; }
+    void setApplicationIconBadgeNumber(int number);
+    // Called on every set, also one that keeps the number, after the number has taken the new value.
+    Subscription observeApplicationIconBadgeNumber(std::function<void(int number)> set);
 
     // Answered with applicationDidRegisterUserNotificationSettings on a later turn.
     void registerUserNotificationSettings(int types);
@@ -130,6 +132,7 @@ class ApplicationHost {
     std::optional<std::string> registrationError_;
     bool statusBarHidden_ = false;
     SubscriberList<bool> statusBarObservers_;
+    SubscriberList<int> badgeObservers_;
     SubscriberList<ApplicationState> stateObservers_;
 };
 

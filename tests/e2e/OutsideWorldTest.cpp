@@ -67,6 +67,12 @@ TEST_F(OutsideWorldTest, PushThatOpensTheAppSetsTheBadgeAndPlaysTheSound) {
     const auto cleared = Answers::events(driver().command("events"), "badge");
     ASSERT_EQ(cleared.size(), 1u);
     EXPECT_EQ(cleared[0].value("value", -1), 0);
+    // Each becoming active sets the badge, also when it shows nothing already.
+    ASSERT_TRUE(driver().command("resign").value("ok", false));
+    ASSERT_TRUE(driver().command("active").value("ok", false));
+    const auto again = Answers::events(driver().command("events"), "badge");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].value("value", -1), 0);
 }
 
 TEST_F(OutsideWorldTest, BadCommandsAreAnsweredAndTheDriverGoesOn) {

@@ -4,10 +4,8 @@
 
 #include <utility>
 
-#include "BuildSettings.h"
 #include "app/AppDelegate.h"
 #include "main/headless/AlertRecorder.h"
-#include "main/headless/BaseUrlAliasLoader.h"
 #include "main/headless/EventLog.h"
 #include "main/headless/RecordingAdConversion.h"
 #include "main/headless/RecordingAudioTrackFactory.h"
@@ -21,7 +19,6 @@
 #include "platform/linux/LinuxAppServices.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/LinuxRunLoop.h"
-#include "platform/linux/LinuxUrlLoader.h"
 #include "platform/ui/ViewDump.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -66,6 +63,7 @@ HeadlessDriver::HeadlessDriver(const HeadlessOptions& options)
 
 HeadlessDriver::~HeadlessDriver() {
     statusBarObserver_.reset();
+    badgeObserver_.reset();
     alertRecorder_.reset();
     delegate_.reset();
     // The system's singletons hold services of this platform; they go before it does, and nothing is
@@ -87,13 +85,6 @@ void HeadlessDriver::makeRecorders() {
         std::make_unique<RecordingInstallAttribution>(appServices_->installAttribution(), events_);
     adConversion_ = std::make_unique<RecordingAdConversion>(appServices_->adConversion(), events_);
     photoAlbum_ = std::make_unique<RecordingPhotoAlbum>(appServices_->photoAlbum(), events_);
-    if (options_.platformUrl != BuildSettings::kPlatformBaseUrl ||
-        options_.siteUrl != BuildSettings::kSiteBaseUrl) {
-        urlAlias_ = std::make_unique<BaseUrlAliasLoader>(
-            platform_->urlLoader(),
-            std::vector<BaseUrlAliasLoader::Alias>{{BuildSettings::kPlatformBaseUrl, options_.platformUrl},
-                                                   {BuildSettings::kSiteBaseUrl, options_.siteUrl}});
-    }
 }
 
 void HeadlessDriver::installServices() {
@@ -109,19 +100,26 @@ void HeadlessDriver::installServices() {
     services.installAttribution = installAttribution_.get();
     services.adConversion = adConversion_.get();
     services.photoAlbum = photoAlbum_.get();
-    if (urlAlias_)
-        services.urlLoader = urlAlias_.get();
     platform_->install();
 
     alertRecorder_ = std::make_unique<AlertRecorder>(platform_->alertCenter(), events_);
     std::weak_ptr<EventLog> weak = events_;
-    statusBarObserver_ = appServices_->applicationHost().observeStatusBarHidden([weak](bool hidden) {
+    auto& host = appServices_->applicationHost();
+    statusBarObserver_ = host.observeStatusBarHidden([weak](bool hidden) {
         if (auto log = weak.lock())
             log->add("statusBar", {{"hidden", hidden}});
     });
+    // Every set is a request of the system, also one that leaves the number as it was (becoming active
+    // clears the badge each time).
+    badgeObserver_ = host.observeApplicationIconBadgeNumber([weak](int number) {
+        if (auto log = weak.lock())
+            log->add("badge", {{"value", number}});
+    });
 }
 
+// The system takes its servers from the command line; without those options they are the build's own.
 void HeadlessDriver::launch() {
+    AppDelegate::overrideBaseUrls(options_.platformUrl, options_.siteUrl);
     delegate_ = AppDelegate::applicationMain();
     auto& host = appServices_->applicationHost();
     host.launch({});
@@ -155,11 +153,6 @@ void HeadlessDriver::noteChanges() {
             lastNetworkActivity_ = !lastNetworkActivity_;
             events_->add("networkActivityIndicator", {{"visible", lastNetworkActivity_}});
         }
-    }
-    const int badge = appServices_->applicationHost().applicationIconBadgeNumber();
-    if (badge != lastBadge_) {
-        lastBadge_ = badge;
-        events_->add("badge", {{"value", badge}});
     }
 }
 
@@ -224,6 +217,7 @@ const std::map<std::string, HeadlessDriver::Handler>& HeadlessDriver::commands()
         {"tree", &HeadlessDriver::tree},
         {"alerts", &HeadlessDriver::alerts},
         {"web", &HeadlessDriver::web},
+        {"links", &HeadlessDriver::links},
         {"events", &HeadlessDriver::events},
         {"tap", &HeadlessDriver::tap},
         {"tap-at", &HeadlessDriver::tapAt},

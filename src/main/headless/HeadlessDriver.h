@@ -32,7 +32,6 @@ class Window;
 namespace headless {
 
 class AlertRecorder;
-class BaseUrlAliasLoader;
 class EventLog;
 class TrackedRunLoop;
 
@@ -85,6 +84,7 @@ class HeadlessDriver {
     nlohmann::json tree(const std::string& arguments);
     nlohmann::json alerts(const std::string& arguments);
     nlohmann::json web(const std::string& arguments);
+    nlohmann::json links(const std::string& arguments);
     nlohmann::json events(const std::string& arguments);
     // Touches and pages (HeadlessDriverTouches.cpp).
     nlohmann::json tap(const std::string& arguments);
@@ -110,7 +110,6 @@ class HeadlessDriver {
     std::unique_ptr<TrackedRunLoop> loop_;
     std::unique_ptr<platform::LinuxAppServices> appServices_;
     std::unique_ptr<platform::HeadlessWebViewFactory> webViews_;
-    std::unique_ptr<BaseUrlAliasLoader> urlAlias_;
     std::unique_ptr<platform::LocalNotificationCenter> localNotifications_;
     std::unique_ptr<platform::AudioTrackFactory> audioTracks_;
     std::unique_ptr<platform::MoviePlayerFactory> moviePlayers_;
@@ -119,8 +118,8 @@ class HeadlessDriver {
     std::unique_ptr<platform::PhotoAlbum> photoAlbum_;
     std::unique_ptr<AlertRecorder> alertRecorder_;
     platform::Subscription statusBarObserver_;
+    platform::Subscription badgeObserver_;
     platform::ui::WeakRef<platform::ui::ViewController> lastFront_;
-    int lastBadge_ = 0;
     bool lastNetworkActivity_ = false;
     bool quitRequested_ = false;
     std::unique_ptr<AppDelegate> delegate_;

@@ -1,6 +1,6 @@
-#include "main/headless/BaseUrlAliasLoader.h"
 #include "main/headless/EventLog.h"
 #include "main/headless/HeadlessDriver.h"
+#include "main/headless/PageLinks.h"
 #include "platform/AlertCenter.h"
 #include "platform/Platform.h"
 #include "platform/linux/HeadlessWebViewBackend.h"
@@ -38,25 +38,28 @@ json HeadlessDriver::alerts(const std::string&) {
     return {{"ok", true}, {"alerts", std::move(list)}};
 }
 
-// Each address is the one the system sees; with other servers than the built-in ones, "servedFrom" says
-// where the page really came from.
 json HeadlessDriver::web(const std::string&) {
     json list = json::array();
     const platform::HeadlessWebViewBackend* game = gameWebView();
     for (const platform::HeadlessWebViewBackend* backend : webViews_->backends()) {
-        json entry = {{"url", backend->committedUrl()},
-                      {"loading", backend->isLoading()},
-                      {"status", backend->pageStatusCode()},
-                      {"canGoBack", backend->canGoBack()},
-                      {"game", backend == game}};
-        if (urlAlias_) {
-            if (const auto actual = urlAlias_->toActual(backend->committedUrl());
-                actual != backend->committedUrl())
-                entry["servedFrom"] = actual;
-        }
-        list.push_back(std::move(entry));
+        list.push_back({{"url", backend->committedUrl()},
+                        {"loading", backend->isLoading()},
+                        {"status", backend->pageStatusCode()},
+                        {"canGoBack", backend->canGoBack()},
+                        {"game", backend == game}});
     }
     return {{"ok", true}, {"webViews", std::move(list)}};
+}
+
+// The links and forms of the page committed in the game web view, for "navigate" to follow.
+json HeadlessDriver::links(const std::string&) {
+    const platform::HeadlessWebViewBackend* game = gameWebView();
+    if (!game)
+        return {{"ok", false}, {"error", "there is no game web view yet"}};
+    json list = json::array();
+    for (const auto& link : PageLinks::find(game->pageBody(), game->committedUrl()))
+        list.push_back({{"tag", link.tag}, {"url", link.url}});
+    return {{"ok", true}, {"url", game->committedUrl()}, {"links", std::move(list)}};
 }
 
 json HeadlessDriver::events(const std::string&) {

@@ -117,9 +117,9 @@ std::string HeadlessOptions::usage() {
            "                       [--device phone|phone-4in|tablet] [--system-version V] [--fast-clock]\n"
            "                       [--resources DIR]\n"
            "Reads one command per line on standard input and answers each with one JSON line:\n"
-           "  tree | alerts | web | events | tap NAME | tap-at X Y | alert-tap INDEX | navigate URL [TYPE]\n"
-           "  background | foreground | resign | active | open-url URL | push JSON | token HEX\n"
-           "  advance SECONDS | idle | quit\n"
+           "  tree | alerts | web | links | events | tap NAME | tap-at X Y | alert-tap INDEX\n"
+           "  navigate URL [TYPE] | background | foreground | resign | active | open-url URL\n"
+           "  push JSON | token HEX | advance SECONDS | idle | quit\n"
            "Blank lines and lines starting with # are skipped. Each answer comes once the app has settled:\n"
            "no I/O in flight and nothing due; with --fast-clock the clock jumps to the timers of the next\n"
            "two minutes, and later ones wait for \"advance\".\n";

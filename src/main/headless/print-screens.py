@@ -69,8 +69,7 @@ def main():
             print(f"alert: {shorten(alert.get('title', ''))} / {shorten(alert.get('message', ''), 40)}")
         for web in answer.get("webViews", []):
             if web.get("game"):
-                served = f" (served from {web['servedFrom']})" if web.get("servedFrom") else ""
-                print(f"game web view: {web.get('url') or '(nothing loaded)'}{served}")
+                print(f"game web view: {web.get('url') or '(nothing loaded)'}")
     if not reached_game:
         print("the app did not reach the game screen", file=sys.stderr)
         return 1

@@ -14,7 +14,7 @@ using Operation = AppVersionCheckerDelegate::Operation;
 namespace {
 
 constexpr const char* kCheckPath = "ios_app/appVersionCheck?app_id=17";
-constexpr const char* kStoreUrl = "https://itunes.apple.com/app/id741852036";
+constexpr const char* kStoreUrl = "https://store.quarlo.example/app/id741852036";
 
 // Answers every optional operation and logs the calls, with the number of alerts on screen at each.
 class RecordingDelegate : public AppVersionCheckerDelegate {
