@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/DeviceProfile.h"
+
+namespace desktop {
+
+// The desktop app's command line.
+struct DesktopOptions {
+    std::string platformUrl;  // ends with "/"
+    std::string siteUrl;      // no trailing "/"
+    std::optional<std::string> dataDir;
+    platform::DeviceProfile device;
+    // Pixels per point of the window; also the device's scale, which picks the "@2x" pictures.
+    int scale = 2;
+    std::optional<std::string> pushFile;
+    std::optional<std::string> token;  // pairs of hexadecimal digits
+    std::optional<std::string> url;    // an address of the app's own scheme that opens it
+    std::optional<std::string> screenshotDir;
+    std::string resourcesDir;
+
+    static constexpr int kMaxScale = 3;
+
+    // The build's base URLs and resources, a 320x480 phone at scale 2, the user's own folders.
+    static DesktopOptions defaults();
+
+    struct Parsed;
+    // The options of the arguments after the program name.
+    static Parsed parse(const std::vector<std::string>& arguments);
+    static std::string usage();
+};
+
+struct DesktopOptions::Parsed {
+    std::optional<DesktopOptions> options;  // none with an error or a request for help
+    std::string error;
+    bool help = false;
+};
+
+}  // namespace desktop

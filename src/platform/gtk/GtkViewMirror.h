@@ -1,0 +1,73 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/Subscription.h"
+#include "platform/gtk/GtkViewMirrorAnimations.h"
+#include "platform/gtk/GtkViewMirrorImages.h"
+#include "platform/gtk/GtkViewMirrorNode.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+// Mirrors the view tree of one model window into GTK widgets: one GtkViewMirrorNode per view, in the
+// model's z-order, over a black screen of the window's size, in a layout of exactly that size. A change of
+// the model asks for a pass on the container's next frame (the frame clock's tick); while animations run,
+// every frame is a pass that shows their interpolated values. Positions are in points: one GTK unit per
+// point, so the window's scale factor alone decides the pixels per point.
+class GtkViewMirror {
+  public:
+    GtkViewMirror();
+    ~GtkViewMirror();
+    GtkViewMirror(const GtkViewMirror&) = delete;
+    GtkViewMirror& operator=(const GtkViewMirror&) = delete;
+
+    // The widget to put in a window; the mirror keeps a reference of its own.
+    GtkWidget* container() const { return container_; }
+
+    // Mirrors this window from now on, in place of any earlier one.
+    void attach(ui::Window& window);
+    ui::Window* window() const { return window_ ? window_.get()->asWindow() : nullptr; }
+
+    // A pass at once, as the frame clock would run it.
+    void syncNow();
+    // The node of a mirrored view, as of the last pass.
+    GtkViewMirrorNode* nodeFor(const ui::View& view) const;
+    std::uint64_t passes() const { return passes_; }
+    // Whether the widgets show the model as it stands: no pass pending and nothing moving.
+    bool settled() const { return tickId_ == 0; }
+    // Whether the last pass showed movement (animations, a spinner), so more passes follow.
+    bool moving() const { return moving_; }
+    // Whether animations of the model are left to show; a spinner does not count, it may turn for ever.
+    bool animating() const { return animations_.running(); }
+    // Called after every pass.
+    Subscription observePasses(std::function<void()> observer);
+
+  private:
+    void schedule();
+    void viewChanged(ui::View& view, ui::ViewChange change);
+    double now() const;
+    static gboolean tick(GtkWidget* widget, GdkFrameClock* clock, gpointer self);
+
+    GtkWidget* container_ = nullptr;
+    GtkWidget* screen_ = nullptr;
+    GtkViewMirrorImages images_;
+    GtkViewMirrorAnimations animations_;
+    GtkViewMirrorContext context_;
+    ui::WeakRef<ui::View> window_;
+    std::unique_ptr<GtkViewMirrorNode> root_;
+    std::unordered_map<const ui::View*, GtkViewMirrorNode*> index_;
+    Subscription treeObserver_;
+    Subscription animationObserver_;
+    SubscriberList<> passObservers_;
+    guint tickId_ = 0;
+    bool moving_ = false;
+    std::uint64_t passes_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/RunLoop.h"
+#include "platform/Subscription.h"
+#include "platform/WebViewBackend.h"
+#include "platform/gtk/GtkViewMirrorWidgetSource.h"
+#include "platform/linux/LinuxRunLoop.h"
+
+namespace platform {
+
+class GtkCookieSync;
+class GtkWebEngine;
+
+// A web view of the model drawn by WebKitGTK, keeping the contract of every backend: the delegate
+// decides each main-frame navigation before it goes ahead (the system's own loads inside the call that
+// asks for them, the page's when WebKit asks), hears did-start and did-finish or did-fail in the phone
+// platform's error numbers, and never hears WebKit's own cancellations (it is told of a cancel when this
+// backend cancels). Addresses WebKit must not see are answered here: the pseudo-host fails with
+// host-not-found and other schemes cannot be shown, without a request. Each load holds the loop's I/O
+// count while it is in flight. The widget goes to the view mirror (GtkViewMirrorWidgetSource).
+class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSource {
+  public:
+    // The sync, when given, holds a load back until WebKit has every cookie the store took before it.
+    GtkWebViewBackend(LinuxRunLoop& loop, GtkWebEngine& engine, GtkCookieSync* cookieSync);
+    ~GtkWebViewBackend() override;
+    GtkWebViewBackend(const GtkWebViewBackend&) = delete;
+    GtkWebViewBackend& operator=(const GtkWebViewBackend&) = delete;
+
+    void setDelegate(WebViewBackendDelegate* delegate) override { delegate_ = delegate; }
+    void loadRequest(const UrlRequest& request) override;
+    void reload() override;
+    void goBack() override;
+    bool canGoBack() const override;
+    void stopLoading() override;
+    bool isLoading() const override { return current_.has_value(); }
+    // "document.URL" is answered from the committed address; any other script is handed to WebKit to
+    // run in the page, and its result is not waited for.
+    std::string stringByEvaluatingJavaScript(const std::string& script) override;
+    std::string committedUrl() const override { return committedUrl_; }
+    void setContentOffset(double x, double y) override;
+    void setBounces(bool bounces) override { bounces_ = bounces; }
+
+    GtkWidget* mirrorWidget() override { return GTK_WIDGET(view_); }
+    WebKitWebView* webView() const { return view_; }
+    // The HTTP status of the page committed last (0 before the first, and for pages not from HTTP).
+    int pageStatusCode() const { return pageStatusCode_; }
+    std::pair<double, double> contentOffset() const { return contentOffset_; }
+    bool bounces() const { return bounces_; }
+    // How many navigations of the page have come to the delegate's decision, and whether one let through
+    // still waits for WebKit to start it: what a test waits on after making the page navigate.
+    std::uint64_t pageDecisions() const { return pageDecisions_; }
+    bool awaitingPageStart() const { return pagePending_.has_value(); }
+
+  private:
+    // How a navigation reaches WebKit once it may go ahead.
+    enum class Action { Load, Reload, Back, Page };
+    // Where a load stands with WebKit: not yet handed over, handed over, shown through a form page that
+    // posts it, let through WebKit's decision, reported started.
+    enum class Stage { Waiting, Handed, Posting, Decided, Started };
+    struct Navigation {
+        UrlRequest request;
+        NavigationType type = NavigationType::Other;
+        Action action = Action::Load;
+    };
+    struct Load {
+        std::uint64_t id = 0;
+        Navigation navigation;
+        Stage stage = Stage::Waiting;
+        bool local = false;  // the pseudo-host, answered here
+        IoToken io;
+        TimerHandle timeout;
+    };
+
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+    static gboolean onTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
+                                gpointer self);
+    static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+
+    void connectSignals();
+    void applyUserAgent(const UrlRequest* request);
+    void navigate(Navigation navigation);
+    bool decide(const Navigation& navigation);
+    void go(Navigation navigation);
+    void cancelCurrent(bool stopEngine);
+    void handOff(std::uint64_t id);
+    void handToEngine(Load& load);
+    void armTimeout(Load& load);
+    void startLocal(std::uint64_t id);
+
+    bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    bool takeOwnDecision(WebKitNavigationAction* action);
+    void decidePageNavigation(WebKitPolicyDecision* decision, WebKitNavigationAction* action, bool newWindow);
+    void decideRedirect(WebKitPolicyDecision* decision, WebKitNavigationAction* action);
+    void engineStarted();
+    void engineCommitted();
+    void engineFinished();
+    void engineFailed(const WebError& error);
+    bool engineOwnsCurrent() const;
+
+    std::optional<Load> takeCurrent();
+    void post(std::function<void()> work);
+    void postFailure(WebError error);
+
+    LinuxRunLoop& loop_;
+    GtkWebEngine& engine_;
+    GtkCookieSync* cookieSync_;
+    WebKitWebView* view_ = nullptr;
+    WebViewBackendDelegate* delegate_ = nullptr;
+    std::optional<Load> current_;
+    // A page navigation let through whose start WebKit has not reported yet. It may be a frame's, which
+    // never starts a main-frame load, so it becomes the current load only when WebKit starts one.
+    std::optional<Navigation> pagePending_;
+    std::optional<Navigation> lastNavigation_;
+    std::uint64_t nextLoadId_ = 1;
+    std::uint64_t navigationSerial_ = 0;
+    std::uint64_t pageDecisions_ = 0;
+    std::string committedUrl_;
+    UrlRequest committedRequest_;
+    int pageStatusCode_ = 0;
+    std::pair<double, double> contentOffset_{0, 0};
+    bool bounces_ = true;
+    Subscription agentObservation_;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+}  // namespace platform

@@ -1,0 +1,275 @@
+// WebKit's side of the web view backend: its policy decisions and the load events of the main frame,
+// matched to the load the backend has in flight. Events of a load the backend has already left behind
+// (cancelled, superseded, timed out, failed) find no load in the right stage and are dropped.
+#include <array>
+
+#include "platform/gtk/GtkWebViewBackend.h"
+#include "platform/gtk/GtkWebViewErrorMap.h"
+
+namespace platform {
+
+namespace {
+
+struct TypePair {
+    WebKitNavigationType engine;
+    NavigationType phone;
+};
+
+constexpr std::array kNavigationTypes = {
+    TypePair{WEBKIT_NAVIGATION_TYPE_LINK_CLICKED, NavigationType::LinkClicked},
+    TypePair{WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED, NavigationType::FormSubmitted},
+    TypePair{WEBKIT_NAVIGATION_TYPE_BACK_FORWARD, NavigationType::BackForward},
+    TypePair{WEBKIT_NAVIGATION_TYPE_RELOAD, NavigationType::Reload},
+    TypePair{WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED, NavigationType::FormResubmitted},
+    TypePair{WEBKIT_NAVIGATION_TYPE_OTHER, NavigationType::Other},
+};
+
+NavigationType phoneType(WebKitNavigationType type) {
+    for (const auto& pair : kNavigationTypes)
+        if (pair.engine == type)
+            return pair.phone;
+    return NavigationType::Other;
+}
+
+WebError localFailure(WebViewUrlKind kind, const std::string& url) {
+    WebError error;
+    error.failingUrl = url;
+    if (kind == WebViewUrlKind::PseudoHost) {
+        error.code = UrlError::CannotFindHost;
+        error.description = "A server with the specified hostname could not be found.";
+    } else {
+        error.domain = WebError::kWebKitDomain;
+        error.code = WebError::kCannotShowUrl;
+        error.description = "The URL can't be shown";
+    }
+    return error;
+}
+
+// The request that shows a committed page again: after a redirect, a plain GET of where it ended.
+UrlRequest committedRequestOf(const UrlRequest& request, const std::string& url) {
+    if (url == request.url)
+        return request;
+    UrlRequest again;
+    again.url = url;
+    again.timeoutSeconds = request.timeoutSeconds;
+    return again;
+}
+
+}  // namespace
+
+void GtkWebViewBackend::connectSignals() {
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(onTlsErrors), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+}
+
+gboolean GtkWebViewBackend::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                           WebKitPolicyDecisionType type, gpointer self) {
+    return static_cast<GtkWebViewBackend*>(self)->decidePolicy(decision, type);
+}
+
+void GtkWebViewBackend::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkWebViewBackend*>(data);
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            self->engineStarted();
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            self->engineCommitted();
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            self->engineFinished();
+            break;
+        default:
+            break;
+    }
+}
+
+// Returning TRUE keeps WebKit from showing its own error page, which would be a load of its own.
+gboolean GtkWebViewBackend::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                         gpointer data) {
+    auto* self = static_cast<GtkWebViewBackend*>(data);
+    if (self->engineOwnsCurrent())
+        self->engineFailed(GtkWebViewErrorMap::fromGError(error, self->current_->navigation.request.url));
+    return TRUE;
+}
+
+gboolean GtkWebViewBackend::onTlsErrors(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
+                                        gpointer data) {
+    auto* self = static_cast<GtkWebViewBackend*>(data);
+    if (self->engineOwnsCurrent()) {
+        WebError error;
+        error.code = UrlError::SecureConnectionFailed;
+        error.description = "The certificate for this server is invalid.";
+        error.failingUrl = self->current_->navigation.request.url;
+        self->engineFailed(error);
+    }
+    return TRUE;
+}
+
+void GtkWebViewBackend::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                            gpointer data) {
+    auto* self = static_cast<GtkWebViewBackend*>(data);
+    self->pagePending_.reset();
+    if (self->engineOwnsCurrent()) {
+        WebError error;
+        error.code = UrlError::NetworkConnectionLost;
+        error.description = "The web content process ended.";
+        error.failingUrl = self->current_->navigation.request.url;
+        self->engineFailed(error);
+    }
+}
+
+bool GtkWebViewBackend::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (!newWindow && webkit_navigation_action_is_redirect(action)) {
+        decideRedirect(decision, action);
+        return TRUE;
+    }
+    if (!newWindow && takeOwnDecision(action)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    decidePageNavigation(decision, action, newWindow);
+    return TRUE;
+}
+
+// The first decision WebKit asks for after the backend handed it a navigation is that navigation's,
+// which the delegate has already let through. A form page that posts a request brings two: its own
+// and the post's.
+bool GtkWebViewBackend::takeOwnDecision(WebKitNavigationAction* action) {
+    if (!current_ || current_->local)
+        return false;
+    const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+    if (current_->stage == Stage::Posting) {
+        if (type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED)
+            current_->stage = Stage::Decided;
+        return true;
+    }
+    if (current_->stage != Stage::Handed)
+        return false;
+    const bool expected = [&] {
+        switch (current_->navigation.action) {
+            case Action::Reload:
+                return type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
+                       type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+            case Action::Back:
+                return type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+            default:
+                return type == WEBKIT_NAVIGATION_TYPE_OTHER;
+        }
+    }();
+    if (expected)
+        current_->stage = Stage::Decided;
+    return expected;
+}
+
+// A navigation the page makes. A new window has no place in the app, so the delegate decides it as a
+// navigation of this web view, which then loads it itself.
+void GtkWebViewBackend::decidePageNavigation(WebKitPolicyDecision* decision, WebKitNavigationAction* action,
+                                             bool newWindow) {
+    WebKitURIRequest* engineRequest = webkit_navigation_action_get_request(action);
+    Navigation navigation;
+    navigation.request.url = webkit_uri_request_get_uri(engineRequest);
+    if (const char* method = webkit_uri_request_get_http_method(engineRequest))
+        navigation.request.method = method;
+    navigation.type = phoneType(webkit_navigation_action_get_navigation_type(action));
+    navigation.action = newWindow ? Action::Load : Action::Page;
+    if (newWindow)
+        navigation.request.method = "GET";
+    const std::weak_ptr<int> token = lifetime_;
+    const bool goAhead = decide(navigation);
+    if (!token.expired())
+        ++pageDecisions_;
+    // The web view may be gone now; the decision still belongs to the signal's emission.
+    const WebViewUrlKind kind = classifyWebViewUrl(navigation.request.url);
+    const bool engineLoadsIt =
+        goAhead && !newWindow && (kind == WebViewUrlKind::Network || kind == WebViewUrlKind::Blank);
+    if (engineLoadsIt)
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    if (!token.expired() && goAhead)
+        go(std::move(navigation));
+}
+
+// Redirects are part of the load the delegate already let through and are not asked again, but they
+// are held to the same rule as every address: the pseudo-host and other schemes never reach WebKit.
+void GtkWebViewBackend::decideRedirect(WebKitPolicyDecision* decision, WebKitNavigationAction* action) {
+    const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const WebViewUrlKind kind = classifyWebViewUrl(url);
+    if (kind == WebViewUrlKind::Network || kind == WebViewUrlKind::Blank) {
+        webkit_policy_decision_use(decision);
+        return;
+    }
+    webkit_policy_decision_ignore(decision);
+    if (current_ && !current_->local && current_->stage == Stage::Started && committedUrl_ != url) {
+        takeCurrent();
+        postFailure(localFailure(kind, url));
+    }
+}
+
+bool GtkWebViewBackend::engineOwnsCurrent() const {
+    return current_ && !current_->local &&
+           (current_->stage == Stage::Decided || current_->stage == Stage::Started);
+}
+
+void GtkWebViewBackend::engineStarted() {
+    if (current_ && !current_->local && current_->stage == Stage::Decided) {
+        current_->stage = Stage::Started;
+    } else if (pagePending_) {
+        // The page's own navigation has become a main-frame load: it takes the place of the current one.
+        Navigation navigation = std::move(*pagePending_);
+        pagePending_.reset();
+        cancelCurrent(false);
+        lastNavigation_ = navigation;
+        current_.emplace();
+        current_->id = nextLoadId_++;
+        current_->navigation = std::move(navigation);
+        current_->stage = Stage::Started;
+        current_->io = loop_.beginIo();
+        armTimeout(*current_);
+    } else {
+        return;
+    }
+    post([this] {
+        if (delegate_)
+            delegate_->webViewDidStartLoad();
+    });
+}
+
+void GtkWebViewBackend::engineCommitted() {
+    if (!current_ || current_->local || current_->stage != Stage::Started)
+        return;
+    const char* uri = webkit_web_view_get_uri(view_);
+    committedUrl_ = uri ? uri : current_->navigation.request.url;
+    committedRequest_ = committedRequestOf(current_->navigation.request, committedUrl_);
+    pageStatusCode_ = 0;
+    if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view_))
+        if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
+            pageStatusCode_ = static_cast<int>(webkit_uri_response_get_status_code(response));
+    current_->timeout.cancel();
+}
+
+void GtkWebViewBackend::engineFinished() {
+    if (!current_ || current_->local || current_->stage != Stage::Started)
+        return;
+    takeCurrent();
+    post([this] {
+        if (delegate_)
+            delegate_->webViewDidFinishLoad();
+    });
+}
+
+void GtkWebViewBackend::engineFailed(const WebError& error) {
+    takeCurrent();
+    postFailure(error);
+}
+
+}  // namespace platform

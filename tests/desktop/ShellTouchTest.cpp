@@ -1,0 +1,204 @@
+// The mouse as the finger: presses become touches of the model where its own hit test says, web pages
+// get the presses meant for them, and the status bar strip.
+
+#include "ShellTestSupport.h"
+#include "platform/Platform.h"
+#include "platform/gtk/GtkViewMirrorWidgetSource.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/WebView.h"
+
+namespace shelltest {
+namespace {
+
+using platform::ui::Color;
+using platform::ui::Rect;
+using platform::ui::View;
+
+// An engine whose page is a plain widget with a window of its own, as WebKit's is, counting the presses
+// it gets.
+class WidgetPageBackend : public platform::WebViewBackend, public platform::GtkViewMirrorWidgetSource {
+  public:
+    WidgetPageBackend() : widget_(gtk_event_box_new()) {
+        g_object_ref_sink(widget_);
+        g_signal_connect(widget_, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, int* count) {
+                             ++*count;
+                             return TRUE;
+                         }),
+                         &presses);
+        g_signal_connect(widget_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) {
+                             cairo_set_source_rgb(cr, 0, 0, 1);
+                             cairo_paint(cr);
+                             return FALSE;
+                         }),
+                         nullptr);
+    }
+    ~WidgetPageBackend() override {
+        gtk_widget_destroy(widget_);
+        g_object_unref(widget_);
+    }
+
+    GtkWidget* mirrorWidget() override { return widget_; }
+    void setDelegate(platform::WebViewBackendDelegate*) override {}
+    void loadRequest(const platform::UrlRequest&) override {}
+    void reload() override {}
+    void goBack() override {}
+    bool canGoBack() const override { return false; }
+    void stopLoading() override {}
+    bool isLoading() const override { return false; }
+    std::string stringByEvaluatingJavaScript(const std::string&) override { return ""; }
+    std::string committedUrl() const override { return ""; }
+    void setContentOffset(double, double) override {}
+    void setBounces(bool) override {}
+
+    int presses = 0;
+
+  private:
+    GtkWidget* widget_;
+};
+
+class WidgetPageFactory : public platform::WebViewFactory {
+  public:
+    std::unique_ptr<platform::WebViewBackend> makeWebView() override {
+        auto backend = std::make_unique<WidgetPageBackend>();
+        last = backend.get();
+        return backend;
+    }
+    WidgetPageBackend* last = nullptr;
+};
+
+class ShellTouchTest : public ShellTest {
+  protected:
+    platform::ui::Button& button(const Rect& frame, int& taps) {
+        auto& added = root().view().add(std::make_unique<platform::ui::Button>(frame));
+        added.addTouchUpInside([&taps] { ++taps; });
+        return added;
+    }
+
+    // A click at a point of the model's window, through the X server.
+    void clickModel(double x, double y) {
+        ASSERT_TRUE(clickWidget(mirror().container(), static_cast<int>(x), static_cast<int>(y)));
+    }
+};
+
+TEST_F(ShellTouchTest, ClicksReachTheViewTheModelsHitTestPicks) {
+    window().setStatusBarHidden(true);
+    int back = 0;
+    int front = 0;
+    int marker = 0;
+    button({20, 100, 200, 100}, back);
+    auto& frontButton = button({120, 100, 200, 100}, front);
+    // A label takes no touches, so the button under it does.
+    root().view().add(std::make_unique<platform::ui::Label>(Rect{0, 120, 320, 20})).setText("over");
+    button({0, 400, 50, 50}, marker);
+    showShell();
+
+    clickModel(60, 150);
+    ASSERT_TRUE(waitUntil([&] { return back == 1; }));
+    clickModel(170, 130);
+    ASSERT_TRUE(waitUntil([&] { return front == 1; }));
+    EXPECT_EQ(back, 1) << "the front-most button takes the touch";
+
+    frontButton.setHidden(true);
+    ASSERT_TRUE(waitSettled());
+    clickModel(170, 150);
+    ASSERT_TRUE(waitUntil([&] { return back == 2; })) << "a hidden view takes no touch";
+
+    frontButton.setHidden(false);
+    frontButton.setAlpha(0.005);
+    ASSERT_TRUE(waitSettled());
+    clickModel(170, 150);
+    ASSERT_TRUE(waitUntil([&] { return back == 3; })) << "nor does a transparent one";
+
+    // Nothing is hit here; the marker's touch after it shows the click has been handled.
+    clickModel(300, 300);
+    clickModel(25, 425);
+    ASSERT_TRUE(waitUntil([&] { return marker == 1; }));
+    EXPECT_EQ(back + front, 4);
+}
+
+TEST_F(ShellTouchTest, ThePressIsLetGoOverTheViewItBeganOn) {
+    window().setStatusBarHidden(true);
+    int first = 0;
+    int second = 0;
+    button({0, 100, 100, 100}, first);
+    button({200, 100, 100, 100}, second);
+    showShell();
+
+    ASSERT_TRUE(dragWidget(mirror().container(), 50, 150, 250, 150));
+    clickModel(250, 150);
+    ASSERT_TRUE(waitUntil([&] { return second == 1; }));
+    EXPECT_EQ(first, 0) << "a press that slides off its button touches nothing";
+    EXPECT_EQ(second, 1);
+}
+
+TEST_F(ShellTouchTest, PressesOnAPageGoToItsWidgetUnlessAViewLiesOverIt) {
+    WidgetPageFactory pages;
+    linux().services().webViewFactory = &pages;
+    linux().install();
+    window().setStatusBarHidden(true);
+    auto& page = root().view().add(std::make_unique<platform::ui::WebView>(Rect{0, 100, 320, 200}));
+    int pageTaps = 0;
+    page.setOnTap([&pageTaps] { ++pageTaps; });
+    int overTaps = 0;
+    auto& over = button({100, 150, 100, 50}, overTaps);
+    over.setBackgroundColor(Color::rgba(1, 0, 0, 1));
+    showShell();
+    ASSERT_NE(pages.last, nullptr);
+
+    clickModel(20, 120);
+    ASSERT_TRUE(waitUntil([&] { return pages.last->presses == 1; }));
+    clickModel(150, 175);
+    ASSERT_TRUE(waitUntil([&] { return overTaps == 1; }));
+    EXPECT_EQ(pages.last->presses, 1) << "the view in front of the page takes the press";
+    EXPECT_EQ(pageTaps, 0) << "the page's presses are the page's own";
+
+    const auto shot = screenshot();
+    EXPECT_TRUE(shot->at(20, 120).near(0, 0, 255)) << "the page shows: " << shot->at(20, 120);
+    EXPECT_TRUE(shot->at(150, 175).near(255, 0, 0))
+        << "the view in front of it shows over it: " << shot->at(150, 175);
+}
+
+TEST_F(ShellTouchTest, StatusBarIsAStripOverTheScreenThatTakesNoTouches) {
+    int taps = 0;
+    button({0, 0, 320, 480}, taps).setBackgroundColor(Color::rgba(1, 0, 0, 1));
+    showShell();
+    ASSERT_FALSE(window().isStatusBarHidden());
+    ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_mapped(shell().statusBar()); }));
+    const GdkRectangle strip = allocationInToplevel(shell().statusBar());
+    EXPECT_EQ(strip.y, 0);
+    EXPECT_EQ(strip.width, 320);
+    EXPECT_EQ(strip.height, 20);
+
+    clickModel(160, 10);
+    clickModel(160, 30);
+    ASSERT_TRUE(waitUntil([&] { return taps > 0; }));
+    EXPECT_EQ(taps, 1) << "the press in the strip touched nothing";
+
+    window().setStatusBarHidden(true);
+    ASSERT_TRUE(waitSettled());
+    EXPECT_FALSE(gtk_widget_get_visible(shell().statusBar()));
+    clickModel(160, 10);
+    ASSERT_TRUE(waitUntil([&] { return taps == 2; }));
+}
+
+TEST_F(ShellTouchTest, StatusBarIsOpaqueBeforeSystemVersionSeven) {
+    struct Case {
+        const char* version;
+        bool opaque;
+    };
+    for (const Case& c : {Case{"6.1", true}, Case{"8.1", false}}) {
+        platform::DeviceProfile device = profile();
+        device.systemVersion = c.version;
+        makeWindow(device);
+        root().view().setBackgroundColor(Color::rgba(1, 0, 0, 1));
+        showShell();
+        const auto shot = screenshot();
+        const Pixel corner = shot->at(1, 1);
+        EXPECT_EQ(corner.near(0, 0, 0), c.opaque) << c.version << " " << corner;
+        EXPECT_EQ(corner.near(255, 0, 0), !c.opaque) << c.version << " " << corner;
+    }
+}
+
+}  // namespace
+}  // namespace shelltest

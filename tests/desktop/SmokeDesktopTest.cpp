@@ -1,0 +1,231 @@
+// The desktop app against the operator server, both as child processes, on the test's display: from the
+// first start through the title screen's start button to the first game page, with a picture of every
+// screen kept as test output, and a second start that hands a push payload to the running app.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#ifdef QUARLO_DESKTOP_APP_PATH
+#include "ShellTestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/OperatorServerProcess.h"
+
+namespace shelltest {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kScale = 2;
+// Long enough for the opening movie and the title's fades, which run on the real clock.
+constexpr double kStepSeconds = 90;
+
+// The first visible view of the tree (front-most screen last) that the predicate picks.
+std::optional<json> findView(const json& view, const std::function<bool(const json&)>& picks) {
+    if (picks(view))
+        return view;
+    for (const auto& subview : view.value("subviews", json::array())) {
+        if (auto found = findView(subview, picks))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<json> findOnScreen(const json& report, const std::function<bool(const json&)>& picks) {
+    for (const auto& screen : report["tree"].value("screens", json::array())) {
+        if (screen.value("onScreen", false) && screen.contains("view")) {
+            if (auto found = findView(screen["view"], picks))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+class SmokeDesktopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::string(QUARLO_DESKTOP_TEST_OUTPUT_DIR) + "/smoke";
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        std::filesystem::create_directories(folder_ + "/home");
+        // The app's own folders, and no desktop settings of the machine it runs on.
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            g_setenv(name, (folder_ + "/home").c_str(), TRUE);
+        startBus();
+    }
+
+    // The test process goes back to the run's own bus before this test's bus goes.
+    void TearDown() override {
+        app_.reset();
+        if (busBefore_)
+            g_setenv("DBUS_SESSION_BUS_ADDRESS", busBefore_->c_str(), TRUE);
+        else
+            g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+    // A session bus of the test's own, so that the app is the one instance on it and a second start
+    // reaches it, and no app of the machine's session is disturbed.
+    void startBus() {
+        if (const char* before = g_getenv("DBUS_SESSION_BUS_ADDRESS"))
+            busBefore_ = before;
+        gchar* daemon = g_find_program_in_path("dbus-daemon");
+        if (daemon) {
+            bus_ = std::make_unique<e2e::ChildProcess>(
+                std::vector<std::string>{daemon, "--session", "--nofork", "--print-address=1"});
+            g_free(daemon);
+            if (auto address = bus_->readLine(15)) {
+                g_setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), TRUE);
+                return;
+            }
+        }
+        bus_.reset();
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder_ + "/no-bus").c_str(), TRUE);
+    }
+
+    std::vector<std::string> appArguments() const {
+        return {QUARLO_DESKTOP_APP_PATH, "--platform-url", server_->platformUrl(), "--site-url",
+                server_->siteUrl(),      "--data-dir",     folder_ + "/phone",     "--screenshot-dir",
+                folder_ + "/screens",    "--scale",        std::to_string(kScale)};
+    }
+
+    // The first report so far, or from now on, that satisfies the predicate.
+    std::optional<json> reported(const std::function<bool(const json&)>& wanted) {
+        for (const auto& report : reports_) {
+            if (wanted(report))
+                return report;
+        }
+        return readUntil(wanted);
+    }
+
+    // Reads the app's report lines until one satisfies the predicate.
+    std::optional<json> readUntil(const std::function<bool(const json&)>& wanted,
+                                  double seconds = kStepSeconds) {
+        const double deadline = e2e::monotonicSeconds() + seconds;
+        while (e2e::monotonicSeconds() < deadline) {
+            const auto line = app_->readLine(deadline - e2e::monotonicSeconds());
+            if (!line)
+                return std::nullopt;
+            auto report = json::parse(*line, nullptr, false);
+            if (report.is_object()) {
+                reports_.push_back(report);
+                if (wanted(report))
+                    return report;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<json> settledWith(const std::string& screen,
+                                    const std::function<bool(const json&)>& picks) {
+        std::optional<json> view;
+        readUntil([&](const json& report) {
+            if (report.value("event", "") != "settled" || report.value("screen", "") != screen)
+                return false;
+            view = findOnScreen(report, picks);
+            return view.has_value();
+        });
+        return view;
+    }
+
+    // A click at the centre of a view of the report, whose frame is in the window's points.
+    void click(const json& view) {
+        const auto window = findToplevel("quarlo");
+        ASSERT_TRUE(window) << "the app's window is not on the screen";
+        const auto frame = view["frame"];
+        const double x = frame[0].get<double>() + frame[2].get<double>() / 2;
+        const double y = frame[1].get<double>() + frame[3].get<double>() / 2;
+        ASSERT_TRUE(
+            clickScreen(window->x + static_cast<int>(x * kScale), window->y + static_cast<int>(y * kScale)));
+    }
+
+    bool serverSaw(const std::string& prefix) const {
+        for (const auto& line : server_->requestLines()) {
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Waits for a request to reach the server while the app goes on reporting.
+    bool waitForRequest(const std::string& prefix) {
+        const double deadline = e2e::monotonicSeconds() + kStepSeconds;
+        while (!serverSaw(prefix) && e2e::monotonicSeconds() < deadline)
+            readUntil([](const json&) { return true; }, 1);
+        return serverSaw(prefix);
+    }
+
+    std::string folder_;
+    std::optional<std::string> busBefore_;
+    std::unique_ptr<e2e::ChildProcess> bus_;
+    std::unique_ptr<e2e::OperatorServerProcess> server_;
+    std::unique_ptr<e2e::ChildProcess> app_;
+    std::vector<json> reports_;
+};
+
+TEST_F(SmokeDesktopTest, FromTheFirstStartToTheFirstGamePage) {
+    server_ = std::make_unique<e2e::OperatorServerProcess>(folder_);
+    ASSERT_TRUE(server_->running());
+    app_ = std::make_unique<e2e::ChildProcess>(appArguments());
+    ASSERT_TRUE(app_->started());
+
+    // The download screen, then the title's caution notes, which wait for a touch.
+    const auto notes = settledWith("AppTopViewController", [](const json& v) {
+        return v.value("tag", 0) == 1 && v.value("alpha", 0.0) == 1.0;
+    });
+    ASSERT_TRUE(notes) << "the caution notes never showed";
+    click(*notes);
+
+    const auto start = settledWith("AppTopViewController", [](const json& v) {
+        return v.value("outlet", "") == "nextButton" && v.value("alpha", 0.0) == 1.0;
+    });
+    ASSERT_TRUE(start) << "the start button never showed";
+    click(*start);
+
+    ASSERT_TRUE(waitForRequest("platform /ios_app/gameStartRequest")) << "the start button's game start";
+    ASSERT_TRUE(waitForRequest("site /mypage/top")) << "the first game page";
+    const auto gameShot = reported([](const json& r) {
+        return r.value("event", "") == "screenshot" && r.value("screen", "") == "TavrineViewController";
+    });
+    ASSERT_TRUE(gameShot) << "last report: "
+                          << (reports_.empty() ? "none" : reports_.back().dump().substr(0, 4000));
+
+    std::vector<std::string> shots;
+    for (const auto& report : reports_) {
+        if (report.value("event", "") == "screenshot") {
+            EXPECT_TRUE(report.value("saved", false)) << report.dump();
+            shots.push_back(report.value("screen", ""));
+        }
+    }
+    EXPECT_EQ(shots, (std::vector<std::string>{"MaterialDLViewController", "AppTopViewController",
+                                               "TavrineViewController"}));
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(gameShot->value("file", "").c_str(), nullptr);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), 320 * kScale);
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), 480 * kScale);
+    g_object_unref(picture);
+
+    // A second start hands its push payload to the running app, which shows it as an alert.
+    if (bus_) {
+        std::ofstream(folder_ + "/push.json") << R"({"aps":{"alert":"smoke push"}})";
+        e2e::ChildProcess second({QUARLO_DESKTOP_APP_PATH, "--push", folder_ + "/push.json"});
+        EXPECT_EQ(second.wait(30), std::optional<int>(0));
+        const auto alerted = reported([](const json& r) {
+            for (const auto& alert : r.value("alerts", json::array())) {
+                if (alert.value("message", "") == "smoke push")
+                    return true;
+            }
+            return false;
+        });
+        EXPECT_TRUE(alerted) << "the running app never showed the payload";
+    }
+
+    EXPECT_EQ(app_->terminate(), 0) << "the app ends cleanly on a request to end";
+}
+
+}  // namespace
+}  // namespace shelltest
+
+#endif

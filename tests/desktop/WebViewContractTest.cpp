@@ -1,0 +1,6 @@
+#include "WebViewGtkHarness.h"
+#include "unit/platform-web/WebViewContract.h"
+
+namespace webcontract {
+INSTANTIATE_TYPED_TEST_SUITE_P(Gtk, WebViewContract, desktoptest::WebViewGtkHarness);
+}  // namespace webcontract

@@ -1,0 +1,207 @@
+// What the desktop app relies on from the WebKitGTK backend beyond the shared contract, chiefly where
+// a real engine acts differently from the display-less backends.
+#include <gio/gio.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "WebViewGtkHarness.h"
+#include "platform/gtk/GtkUserAgentText.h"
+#include "platform/gtk/GtkWebViewErrorMap.h"
+#include "unit/platform-web/WebViewContract.h"
+
+namespace desktoptest {
+namespace {
+
+using platform::NavigationType;
+using platform::UrlError;
+using platform::WebError;
+using ::testing::ElementsAre;
+using webcontract::decisionText;
+using webcontract::failText;
+using webcontract::get;
+
+class WebViewGtkTest : public ::testing::Test {
+  protected:
+    void SetUp() override { web->setDelegate(&delegate); }
+    void TearDown() override { web->setDelegate(nullptr); }
+
+    bool runUntilEnded(std::size_t loads) {
+        return harness.runUntil([&] { return delegate.ended() >= loads; });
+    }
+    void show(const std::string& url) {
+        delegate.events.clear();
+        web->loadRequest(get(url));
+        ASSERT_TRUE(runUntilEnded(1)) << url;
+        ASSERT_EQ(delegate.events.back(), "did-finish") << url;
+        delegate.events.clear();
+    }
+    std::string sentAgent(const std::string& path) {
+        for (auto it = harness.server().received().rbegin(); it != harness.server().received().rend(); ++it)
+            if (it->path == path)
+                return it->header("User-Agent");
+        return "";
+    }
+
+    WebViewGtkHarness harness;
+    webcontract::RecordingDelegate delegate;
+    std::unique_ptr<platform::GtkWebViewBackend> web = harness.make();
+};
+
+TEST_F(WebViewGtkTest, ScriptsRunInThePageAndDocumentUrlFollowsTheRedirect) {
+    show(harness.url("/redirect"));
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("document.URL"), harness.url("/a"));
+    EXPECT_EQ(web->stringByEvaluatingJavaScript(" document.URL; "), harness.url("/a"));
+    EXPECT_TRUE(harness.runScriptUntilTitle(*web, "document.title = 'ran';", "ran"));
+    EXPECT_EQ(web->pageStatusCode(), 200);
+    web->reload();
+    EXPECT_THAT(delegate.events, ElementsAre(decisionText(NavigationType::Reload, harness.url("/a"))));
+    ASSERT_TRUE(runUntilEnded(1));
+}
+
+// Navigations a shown page makes: WebKit asks, the backend answers for the addresses WebKit must not see.
+TEST_F(WebViewGtkTest, PageNavigationsFromAShownPage) {
+    const std::string a = harness.url("/a"), b = harness.url("/b"), c = harness.url("/c");
+    const std::string command = "link:app_control@new_webview_url=http://example.invalid/";
+    const std::string pseudo = "http://tavrine/chargeRequest?send_data=e30=";
+    struct Case {
+        std::string url;
+        std::function<bool(const platform::UrlRequest&)> decide;
+        std::vector<std::string> expected;
+        std::string committed;
+    };
+    const std::vector<Case> cases = {
+        {b, [](const auto&) { return false; }, {decisionText(NavigationType::LinkClicked, b)}, a},
+        {command,
+         {},
+         {decisionText(NavigationType::LinkClicked, command), failText(101, WebError::kWebKitDomain)},
+         a},
+        {pseudo,
+         {},
+         {decisionText(NavigationType::LinkClicked, pseudo), "did-start", failText(UrlError::CannotFindHost)},
+         a},
+        {b,
+         [&](const platform::UrlRequest& request) {
+             if (request.url == b)
+                 web->loadRequest(get(c));
+             return true;
+         },
+         {decisionText(NavigationType::LinkClicked, b), decisionText(NavigationType::Other, c), "did-start",
+          "did-finish"},
+         c},
+    };
+    for (const auto& testCase : cases) {
+        show(a);
+        delegate.decide = [&](const platform::UrlRequest& request, NavigationType) {
+            return testCase.decide ? testCase.decide(request) : true;
+        };
+        harness.simulateNavigation(*web, testCase.url, NavigationType::LinkClicked);
+        harness.runUntil([&] { return delegate.events.size() >= testCase.expected.size(); });
+        harness.runUntilIdle();
+        EXPECT_EQ(delegate.events, testCase.expected) << testCase.url;
+        EXPECT_EQ(web->committedUrl(), testCase.committed) << testCase.url;
+        EXPECT_FALSE(web->isLoading());
+        delegate.decide = {};
+    }
+    EXPECT_EQ(harness.server().count("/b"), 0u);
+    EXPECT_EQ(harness.server().count("/chargeRequest"), 0u);
+}
+
+// WebKit loads only GET requests itself; a POST goes through a form page that posts the body.
+TEST_F(WebViewGtkTest, PostRequestIsSentWithItsBody) {
+    platform::UrlRequest request = get(harness.url("/b"));
+    request.method = "POST";
+    request.body = "pop_up_id=5";
+    web->loadRequest(request);
+    EXPECT_THAT(delegate.events, ElementsAre(decisionText(NavigationType::Other, harness.url("/b"))));
+    ASSERT_TRUE(runUntilEnded(1));
+    EXPECT_THAT(delegate.events, ElementsAre(decisionText(NavigationType::Other, harness.url("/b")),
+                                             "did-start", "did-finish"));
+    ASSERT_EQ(harness.server().count("/b"), 1u);
+    const auto& sent = harness.server().received().back();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.body, "pop_up_id=5");
+    EXPECT_EQ(web->committedUrl(), harness.url("/b"));
+}
+
+TEST_F(WebViewGtkTest, UntrustedCertificateFailsTheLoad) {
+    GTlsCertificate* certificate = makeUntrustedCertificate();
+    WebViewTestServer secure(certificate);
+    g_object_unref(certificate);
+    secure.setPage("/a", {200, "<p>secret</p>", {}, false});
+    web->loadRequest(get(secure.url("/a")));
+    ASSERT_TRUE(runUntilEnded(1));
+    EXPECT_THAT(delegate.events, ElementsAre(decisionText(NavigationType::Other, secure.url("/a")),
+                                             "did-start", failText(UrlError::SecureConnectionFailed)));
+    EXPECT_EQ(web->committedUrl(), "");
+}
+
+TEST_F(WebViewGtkTest, UserAgentsReachThePageRequests) {
+    EXPECT_EQ(harness.engine().evaluateScriptInHiddenWebView("navigator.userAgent"),
+              harness.engine().engineUserAgent());
+    EXPECT_THAT(harness.engine().engineUserAgent(), ::testing::StartsWith("Mozilla/5.0"));
+    show(harness.url("/a"));
+    EXPECT_EQ(sentAgent("/a"), harness.engine().engineUserAgent());
+
+    harness.registerUserAgent("Quarlo/1.1 (desktop)");
+    EXPECT_EQ(harness.engine().evaluateScriptInHiddenWebView("navigator.userAgent;"), "Quarlo/1.1 (desktop)");
+    show(harness.url("/b"));
+    EXPECT_EQ(sentAgent("/b"), "Quarlo/1.1 (desktop)");
+
+    harness.registerUserAgent("Engine/1; HestralWebview/1.1.0; AppId/17/");
+    show(harness.url("/c"));
+    EXPECT_EQ(sentAgent("/c"), "Engine/1 (; HestralWebview/1.1.0; AppId/17/)");
+
+    platform::UrlRequest own = get(harness.url("/a"));
+    own.headers = {{"user-agent", "Own/2"}, {"X-Session", "s1"}};
+    web->loadRequest(own);
+    ASSERT_TRUE(runUntilEnded(1));
+    EXPECT_EQ(sentAgent("/a"), "Own/2");
+    EXPECT_EQ(harness.server().received().back().header("X-Session"), "s1");
+}
+
+TEST(WebViewUserAgentText, AgentsWebKitRefusesKeepEveryFieldInAComment) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Mozilla/5.0 (X11; Linux) Safari/605.1.15", "Mozilla/5.0 (X11; Linux) Safari/605.1.15"},
+        {"Safari/605.1.15; HestralWebview/1.1.0; DeviceName/iPhone 6; TelService/unknown/",
+         "Safari/605.1.15 (; HestralWebview/1.1.0; DeviceName/iPhone 6; TelService/unknown/)"},
+        {"A/1 (open", "A/1 (\\(open)"},
+        {"; only/", "Mozilla/5.0 (; only/)"},
+        {"A/1 \x01(b)", "A/1 (\\(b\\))"},
+    };
+    for (const auto& [given, sent] : cases) {
+        EXPECT_EQ(platform::GtkUserAgentText::forWebKit(given), sent) << given;
+        EXPECT_TRUE(platform::GtkUserAgentText::isAcceptedByWebKit(sent)) << sent;
+    }
+}
+
+TEST(WebViewErrorMap, EngineErrorsTakeThePhoneNumbers) {
+    struct Case {
+        GQuark domain;
+        int code;
+        const char* phoneDomain;
+        int phoneCode;
+    };
+    const std::vector<Case> cases = {
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, UrlError::kDomain, UrlError::CannotConnectToHost},
+        {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, UrlError::kDomain, UrlError::TimedOut},
+        {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, UrlError::kDomain, UrlError::NotConnectedToInternet},
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, UrlError::kDomain, UrlError::CannotFindHost},
+        {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, UrlError::kDomain, UrlError::SecureConnectionFailed},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, UrlError::kDomain, UrlError::Cancelled},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, WebError::kWebKitDomain, 101},
+        {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, WebError::kWebKitDomain, 101},
+        {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE,
+         WebError::kWebKitDomain, 102},
+    };
+    for (const auto& c : cases) {
+        GError* error = g_error_new_literal(c.domain, c.code, "failed");
+        const WebError mapped = platform::GtkWebViewErrorMap::fromGError(error, "http://example.invalid/");
+        g_error_free(error);
+        EXPECT_EQ(mapped.domain, c.phoneDomain) << g_quark_to_string(c.domain) << " " << c.code;
+        EXPECT_EQ(mapped.code, c.phoneCode) << g_quark_to_string(c.domain) << " " << c.code;
+        EXPECT_EQ(mapped.failingUrl, "http://example.invalid/");
+    }
+}
+
+}  // namespace
+}  // namespace desktoptest
