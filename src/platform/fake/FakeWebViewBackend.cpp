@@ -80,7 +80,7 @@ FakeWebViewBackend::FakeWebViewBackend(std::shared_ptr<FakeWebViewSite> site) : 
 FakeWebViewBackend::~FakeWebViewBackend() = default;
 
 void FakeWebViewBackend::loadRequest(const UrlRequest& request) {
-    navigate({request, NavigationType::Other, FakeWebViewHistory::Move::Forward});
+    navigate({request, NavigationType::Other, WebViewHistory::Move::Forward});
 }
 
 void FakeWebViewBackend::reload() {
@@ -88,18 +88,18 @@ void FakeWebViewBackend::reload() {
     if (!request && lastNavigation_)
         request = lastNavigation_->request;
     if (request)
-        navigate({*request, NavigationType::Reload, FakeWebViewHistory::Move::Reload});
+        navigate({*request, NavigationType::Reload, WebViewHistory::Move::Reload});
 }
 
 void FakeWebViewBackend::goBack() {
     if (auto previous = history_.previous())
-        navigate({*previous, NavigationType::BackForward, FakeWebViewHistory::Move::Back});
+        navigate({*previous, NavigationType::BackForward, WebViewHistory::Move::Back});
 }
 
 void FakeWebViewBackend::simulateNavigation(const std::string& url, NavigationType type) {
     UrlRequest request;
     request.url = url;
-    navigate({request, type, FakeWebViewHistory::Move::Forward});
+    navigate({request, type, WebViewHistory::Move::Forward});
 }
 
 void FakeWebViewBackend::stopLoading() {

@@ -12,7 +12,7 @@
 
 #include "platform/Subscription.h"
 #include "platform/WebViewBackend.h"
-#include "platform/fake/FakeWebViewHistory.h"
+#include "platform/WebViewHistory.h"
 #include "platform/fake/FakeWebViewSite.h"
 
 namespace platform::fake {
@@ -88,7 +88,7 @@ private:
     struct Navigation {
         UrlRequest request;
         NavigationType type = NavigationType::Other;
-        FakeWebViewHistory::Move move = FakeWebViewHistory::Move::Forward;
+        WebViewHistory::Move move = WebViewHistory::Move::Forward;
     };
     struct Load {
         std::uint64_t id = 0;
@@ -122,7 +122,7 @@ private:
     std::deque<Step> steps_;
     std::uint64_t nextLoadId_ = 1;
     std::uint64_t navigationSerial_ = 0;
-    FakeWebViewHistory history_;
+    WebViewHistory history_;
     std::string committedUrl_;
     int pageStatusCode_ = 0;
     std::string pageBody_;

@@ -68,7 +68,7 @@ HeadlessWebViewBackend::HeadlessWebViewBackend(LinuxRunLoop& loop) : loop_(loop)
 HeadlessWebViewBackend::~HeadlessWebViewBackend() = default;
 
 void HeadlessWebViewBackend::loadRequest(const UrlRequest& request) {
-    navigate({request, NavigationType::Other, HeadlessWebViewHistory::Move::Forward});
+    navigate({request, NavigationType::Other, WebViewHistory::Move::Forward});
 }
 
 void HeadlessWebViewBackend::reload() {
@@ -76,18 +76,18 @@ void HeadlessWebViewBackend::reload() {
     if (!request && lastNavigation_)
         request = lastNavigation_->request;
     if (request)
-        navigate({*request, NavigationType::Reload, HeadlessWebViewHistory::Move::Reload});
+        navigate({*request, NavigationType::Reload, WebViewHistory::Move::Reload});
 }
 
 void HeadlessWebViewBackend::goBack() {
     if (auto previous = history_.previous())
-        navigate({*previous, NavigationType::BackForward, HeadlessWebViewHistory::Move::Back});
+        navigate({*previous, NavigationType::BackForward, WebViewHistory::Move::Back});
 }
 
 void HeadlessWebViewBackend::simulateNavigation(const std::string& url, NavigationType type) {
     UrlRequest request;
     request.url = url;
-    navigate({request, type, HeadlessWebViewHistory::Move::Forward});
+    navigate({request, type, WebViewHistory::Move::Forward});
 }
 
 void HeadlessWebViewBackend::stopLoading() {

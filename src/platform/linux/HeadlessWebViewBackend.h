@@ -9,7 +9,7 @@
 
 #include "platform/Subscription.h"
 #include "platform/WebViewBackend.h"
-#include "platform/linux/HeadlessWebViewHistory.h"
+#include "platform/WebViewHistory.h"
 #include "platform/linux/LinuxRunLoop.h"
 
 namespace platform {
@@ -55,7 +55,7 @@ private:
     struct Navigation {
         UrlRequest request;
         NavigationType type = NavigationType::Other;
-        HeadlessWebViewHistory::Move move = HeadlessWebViewHistory::Move::Forward;
+        WebViewHistory::Move move = WebViewHistory::Move::Forward;
     };
     struct Load {
         std::uint64_t id = 0;
@@ -88,7 +88,7 @@ private:
     std::optional<Navigation> lastNavigation_;
     std::uint64_t nextLoadId_ = 1;
     std::uint64_t navigationSerial_ = 0;
-    HeadlessWebViewHistory history_;
+    WebViewHistory history_;
     std::string committedUrl_;
     int pageStatusCode_ = 0;
     Bytes pageBody_;

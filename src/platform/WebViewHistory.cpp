@@ -1,8 +1,8 @@
-#include "platform/linux/HeadlessWebViewHistory.h"
+#include "platform/WebViewHistory.h"
 
 namespace platform {
 
-void HeadlessWebViewHistory::commit(Move move, const UrlRequest& request) {
+void WebViewHistory::commit(Move move, const UrlRequest& request) {
     if (entries_.empty()) {
         entries_.push_back(request);
         index_ = 0;
@@ -20,13 +20,13 @@ void HeadlessWebViewHistory::commit(Move move, const UrlRequest& request) {
     entries_[index_] = request;
 }
 
-std::optional<UrlRequest> HeadlessWebViewHistory::current() const {
+std::optional<UrlRequest> WebViewHistory::current() const {
     if (entries_.empty())
         return std::nullopt;
     return entries_[index_];
 }
 
-std::optional<UrlRequest> HeadlessWebViewHistory::previous() const {
+std::optional<UrlRequest> WebViewHistory::previous() const {
     if (!canGoBack())
         return std::nullopt;
     return entries_[index_ - 1];

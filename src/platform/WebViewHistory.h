@@ -8,8 +8,9 @@
 
 namespace platform {
 
-// The back list of one headless web view: every committed page with the request that shows it again.
-class HeadlessWebViewHistory {
+// The back list of one web view of the fake or the headless platform: every committed page with the
+// request that shows it again.
+class WebViewHistory {
 public:
     // How a committed load changes the list: a new page, the same page again (reload), or one back.
     enum class Move { Forward, Reload, Back };
