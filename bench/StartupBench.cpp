@@ -1,7 +1,9 @@
 // The app's start-up, from the launch to the presentation of the game screen on a fresh phone with the
 // fast clock, against the operator server; and, side by side, a plain libsoup client sending the very
 // requests the app sent. The ratio of the two is the cost of the system over the network work itself
-// (goal: under 1.5).
+// (goal: under 1.5). Both sides are measured warm: one start-up and one replay run untimed first, so
+// that the work a process does once (loading GIO's modules, registering types, reading the proxy
+// settings) is charged to neither, as the plain client, which runs second, would otherwise never pay it.
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -57,24 +59,37 @@ bool startUpOnce(const std::string& dataDir, double& seconds) {
     return driver->frontScreen() == "TavrineViewController";
 }
 
+// One start-up in a fresh folder, which goes again afterwards.
+bool startUpInFolder(const std::string& name, double& seconds) {
+    const std::string dataDir = run().folder + "/" + name;
+    const bool reached = startUpOnce(dataDir, seconds);
+    std::error_code ignored;
+    std::filesystem::remove_all(dataDir, ignored);
+    return reached;
+}
+
+// The untimed first start-up; it also records the requests the plain client replays.
+bool warmUp() {
+    const std::size_t logged = run().server->requests().size();
+    double ignored = 0;
+    if (!startUpInFolder("phone-warm-up", ignored))
+        return false;
+    const auto all = run().server->requests();
+    run().sequence.assign(all.begin() + static_cast<std::ptrdiff_t>(logged), all.end());
+    return !run().sequence.empty() &&
+           PlainClient(run().server->platformUrl(), run().server->siteUrl()).replay(run().sequence);
+}
+
 void BM_StartUpSystem(benchmark::State& state) {
     for (auto _ : state) {
-        const std::string dataDir = run().folder + "/phone-" + std::to_string(run().systemRuns);
-        const std::size_t logged = run().sequence.empty() ? run().server->requests().size() : 0;
         double seconds = 0;
-        if (!startUpOnce(dataDir, seconds)) {
+        if (!startUpInFolder("phone-" + std::to_string(run().systemRuns), seconds)) {
             state.SkipWithError("the start-up did not reach the game screen");
             break;
         }
         state.SetIterationTime(seconds);
         run().systemSeconds += seconds;
         ++run().systemRuns;
-        if (run().sequence.empty()) {
-            const auto all = run().server->requests();
-            run().sequence.assign(all.begin() + static_cast<std::ptrdiff_t>(logged), all.end());
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(dataDir, ignored);
     }
 }
 
@@ -130,6 +145,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_bench: the operator server did not start\n");
         return 1;
     }
+    if (!warmUp())
+        std::fprintf(stderr, "startup_bench: the untimed first start-up or its replay failed\n");
     benchmark::RunSpecifiedBenchmarks();
     printSummary();
     benchmark::Shutdown();

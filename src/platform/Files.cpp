@@ -1,30 +1,98 @@
 #include "platform/Files.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/Platform.h"
 
 namespace platform {
+
+namespace {
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool isBelow(const std::string& path, std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return !folder.empty() && path.size() > folder.size() + 1 &&
+           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+}  // namespace
 
 bool Files::makeDirectories(const std::string& path, int mode) {
     return g_mkdir_with_parents(path.c_str(), mode) == 0;
 }
 
+Durability Files::durabilityFor(const std::string& path) {
+    return isBelow(path, current().paths.cachesDirectory) ? Durability::Replaceable : Durability::Durable;
+}
+
 bool Files::writeAtomically(const std::string& path, const std::string& bytes, int mode) {
+    return writeAtomically(path, bytes, mode, durabilityFor(path));
+}
+
+bool Files::writeAtomically(const std::string& path, const std::string& bytes, int mode,
+                            Durability durability) {
+    const auto write = [&] {
+        return durability == Durability::Replaceable ? replace(path, bytes, mode)
+                                                     : writeDurably(path, bytes, mode);
+    };
+    if (write())
+        return true;
+    // The folder is made only when it is missing, not before every write.
     g_autofree char* folder = g_path_get_dirname(path.c_str());
-    if (!makeDirectories(folder, 0700)) return false;
+    return errno == ENOENT && makeDirectories(folder, 0700) && write();
+}
+
+bool Files::writeDurably(const std::string& path, const std::string& bytes, int mode) {
     GError* error = nullptr;
     const auto flags =
         static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
-    gboolean ok = g_file_set_contents_full(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), flags,
-                                           mode, &error);
-    if (error) g_error_free(error);
+    const bool ok = g_file_set_contents_full(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
+                                             flags, mode, &error);
+    if (error) {
+        errno = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT) ? ENOENT : EIO;
+        g_error_free(error);
+    }
     return ok;
+}
+
+// GLib's consistent mode would still flush whenever an older file is replaced, so the rename is done here.
+bool Files::replace(const std::string& path, const std::string& bytes, int mode) {
+    std::string temporary = path + ".XXXXXX";
+    const int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, bytes);
+    if (::close(fd) == 0 && written && g_rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    const int failure = errno;
+    g_unlink(temporary.c_str());
+    errno = failure;
+    return false;
 }
 
 std::optional<std::string> Files::read(const std::string& path) {
     gchar* contents = nullptr;
     gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+        return std::nullopt;
     std::string bytes(contents, length);
     g_free(contents);
     return bytes;

@@ -5,15 +5,35 @@
 
 namespace platform {
 
+// How far a replacing write has gone when it returns. Both kinds replace the file by a rename, so a
+// reader, or the next start after a crash of the app, finds the old or the new content and never a mix.
+enum class Durability {
+    // File and folder are flushed to the disk: the new content also survives a crash of the system.
+    Durable,
+    // Nothing is flushed: a crash of the system may lose the last writes (ext4 and btrfs, as they are set
+    // up by default, still keep the old or the new content). For files that can be fetched again, or
+    // whose content is written durably later.
+    Replaceable,
+};
+
 // File helpers for state that must survive a crash or holds sessions and ids.
 class Files {
-public:
-    // Writes the whole file atomically and durably (a crash leaves the old or the new content), with the
-    // given mode. The folder is made (0700 for private files) when missing.
+  public:
+    // Writes the whole file atomically (a crash leaves the old or the new content), with the given
+    // mode, and as durably as durabilityFor(path) says. The folder is made (0700) when missing.
     static bool writeAtomically(const std::string& path, const std::string& bytes, int mode = 0600);
+    static bool writeAtomically(const std::string& path, const std::string& bytes, int mode,
+                                Durability durability);
+    // Files below the installed platform's caches folder can always be fetched or made again (the phone
+    // may purge that folder at any time), so their writes are Replaceable; everything else is Durable.
+    static Durability durabilityFor(const std::string& path);
     static std::optional<std::string> read(const std::string& path);
     // Makes the folder and its parents with the given mode for the folders it creates.
     static bool makeDirectories(const std::string& path, int mode = 0700);
+
+  private:
+    static bool replace(const std::string& path, const std::string& bytes, int mode);
+    static bool writeDurably(const std::string& path, const std::string& bytes, int mode);
 };
 
 }  // namespace platform

@@ -66,12 +66,22 @@ void freeCookies(GSList* cookies) {
 
 }  // namespace
 
-LinuxCookieStorage::LinuxCookieStorage(const std::string& folder) : orderPath_(folder + "/CookieOrder.json") {
+LinuxCookieStorage::LinuxCookieStorage(const std::string& folder, LinuxRunLoop& loop)
+    : orderPath_(folder + "/CookieOrder.json"), orderWrite_(loop, [this] { saveOrder(); }) {
     const std::string dbPath = folder + "/Cookies.sqlite";
-    // Makes the private file (and sets a broken one aside) before the jar opens it.
-    db_ = SqliteFile::openOrRecreate(dbPath).db;
-    if (db_)
+    // Makes the private file (and sets a broken one aside) before the jar opens it, and puts it in
+    // write-ahead-log mode, which the file keeps, so that each small write of the jar is appended to the
+    // log instead of making and removing a journal. The jar itself never syncs (libsoup's choice); the
+    // switch of a file made just now, which holds nothing yet, does not either.
+    SqliteFile::Opened opened = SqliteFile::openOrRecreate(dbPath);
+    db_ = opened.db;
+    if (db_) {
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        if (opened.created)
+            sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        SqliteFile::useWriteAheadLog(db_);
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
     jar_ = soup_cookie_jar_db_new(dbPath.c_str(), FALSE);
     loadOrder();
     // After the jar's own handler, which writes the file that restoreSiblings mends.
@@ -79,6 +89,7 @@ LinuxCookieStorage::LinuxCookieStorage(const std::string& folder) : orderPath_(f
 }
 
 LinuxCookieStorage::~LinuxCookieStorage() {
+    orderWrite_.flush();
     g_signal_handler_disconnect(jar_, changedHandler_);
     g_object_unref(jar_);
     sqlite3_close(db_);
@@ -126,7 +137,7 @@ void LinuxCookieStorage::saveOrder() const {
     nlohmann::json json = nlohmann::json::array();
     for (const auto& [name, domain, path] : order_)
         json.push_back({name, domain, path});
-    Files::writeAtomically(orderPath_, json.dump(), 0600);
+    Files::writeAtomically(orderPath_, json.dump(), 0600, Durability::Replaceable);
 }
 
 void LinuxCookieStorage::onChanged(SoupCookieJar*, SoupCookie* removed, SoupCookie* added, gpointer self) {
@@ -157,7 +168,7 @@ void LinuxCookieStorage::changed(SoupCookie* removed, SoupCookie* added) {
     }
     // A replaced value keeps its place, so only a new or lost cookie rewrites the order file.
     if (moved)
-        saveOrder();
+        orderWrite_.request();
 }
 
 // The jar's file drops a changed cookie's rows by name and host alone, which takes every other path's

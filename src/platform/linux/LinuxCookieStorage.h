@@ -9,17 +9,21 @@
 #include <vector>
 
 #include "platform/CookieStorage.h"
+#include "platform/linux/CoalescedWrite.h"
 
 namespace platform {
 
 // The one cookie store: a SoupCookieJarDB (persistent cookies in SQLite, the way libsoup parses and
 // matches them) that the loader's session and the web views share. The jar keeps no order of its own,
 // so the order in which each cookie was first stored is kept beside it, in a small file, and follows the
-// jar's "changed" signal: a replaced cookie keeps its place, a deleted one loses it.
+// jar's "changed" signal: a replaced cookie keeps its place, a deleted one loses it. The order file is
+// rewritten once the loop has nothing else to do, however many cookies came until then, and it is not
+// flushed to the disk: it only ranks the jar's cookies, which libsoup itself never flushes either.
 class LinuxCookieStorage : public CookieStorage {
   public:
     // Cookies.sqlite and CookieOrder.json in the folder (made 0700; the files 0600).
-    explicit LinuxCookieStorage(const std::string& folder);
+    LinuxCookieStorage(const std::string& folder, LinuxRunLoop& loop);
+    // Writes the order when a change is still waiting for its turn.
     ~LinuxCookieStorage() override;
     LinuxCookieStorage(const LinuxCookieStorage&) = delete;
     LinuxCookieStorage& operator=(const LinuxCookieStorage&) = delete;
@@ -55,6 +59,7 @@ class LinuxCookieStorage : public CookieStorage {
     std::string orderPath_;
     std::vector<Key> order_;
     gulong changedHandler_ = 0;
+    CoalescedWrite orderWrite_;
 };
 
 }  // namespace platform

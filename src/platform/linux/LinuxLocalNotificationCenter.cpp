@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxLocalNotificationCenter.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -60,8 +62,13 @@ LinuxLocalNotificationCenter::LinuxLocalNotificationCenter(RunLoop& loop,
                                                            const std::string& preferencesDirectory)
     : loop_(loop), path_(preferencesDirectory + "/" + kFileName) {
     if (auto text = Files::read(path_)) {
-        if (auto notifications = fromJson(*text))
+        if (auto notifications = fromJson(*text)) {
             scheduled_ = std::move(*notifications);
+            written_ = toJson(scheduled_);
+        }
+    } else if (!g_file_test(path_.c_str(), G_FILE_TEST_EXISTS)) {
+        // No file holds no notifications, just as an empty list does.
+        written_ = toJson({});
     }
     rearm();
 }
@@ -86,7 +93,11 @@ void LinuxLocalNotificationCenter::cancelAllLocalNotifications() {
 
 void LinuxLocalNotificationCenter::changed() {
     // A failed write keeps the list in memory for this run; the next change tries again.
-    Files::writeAtomically(path_, toJson(scheduled_), 0600);
+    std::string text = toJson(scheduled_);
+    if (text != written_) {
+        const bool stored = Files::writeAtomically(path_, text, 0600, Durability::Durable);
+        written_ = stored ? std::optional(std::move(text)) : std::nullopt;
+    }
     rearm();
 }
 

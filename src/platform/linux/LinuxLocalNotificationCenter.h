@@ -13,7 +13,7 @@ namespace platform {
 // Local notifications kept in a file, so they survive a restart as they survive on the phone, and fired
 // on the loop's clock: a notification that falls due (also one that fell due while the app was not
 // running) leaves the file and goes to the presenter (the desktop shell shows it); the headless driver
-// reads the delivered list.
+// reads the delivered list. The file is written (durably) only when the list it holds changes.
 class LinuxLocalNotificationCenter : public LocalNotificationCenter {
   public:
     static constexpr const char* kFileName = "local-notifications.json";
@@ -44,6 +44,8 @@ class LinuxLocalNotificationCenter : public LocalNotificationCenter {
     std::string path_;
     std::vector<LocalNotification> scheduled_;
     std::vector<LocalNotification> delivered_;
+    // The text the file holds, as far as this object knows; none when that is unknown.
+    std::optional<std::string> written_;
     std::function<void(const LocalNotification&)> presenter_;
     TimerHandle timer_;
 };

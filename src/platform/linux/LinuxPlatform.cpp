@@ -39,7 +39,7 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options) {
 
     runLoop_ = std::make_unique<LinuxRunLoop>(options.fastClock);
     urlLoader_ = std::make_unique<LinuxUrlLoader>(*runLoop_);
-    cookieStorage_ = std::make_unique<LinuxCookieStorage>(paths.preferencesDirectory);
+    cookieStorage_ = std::make_unique<LinuxCookieStorage>(paths.preferencesDirectory, *runLoop_);
     soup_session_add_feature(urlLoader_->session(), SOUP_SESSION_FEATURE(cookieStorage_->jar()));
     urlCache_ = std::make_unique<LinuxUrlCache>(urlLoader_->session(), paths.cachesDirectory + "/HttpCache");
     userDefaults_ = std::make_unique<LinuxUserDefaults>(paths.preferencesDirectory, *runLoop_);

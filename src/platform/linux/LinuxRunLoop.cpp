@@ -65,16 +65,18 @@ GSourceFuncs sourceFuncs(gboolean (*dispatch)(GSource*, GSourceFunc, gpointer)) 
 
 LinuxRunLoop::LinuxRunLoop(bool fastClock) : context_(g_main_context_default()), fastClock_(fastClock) {
     static GSourceFuncs workFuncs = sourceFuncs<prepareWork>(dispatchWork);
+    static GSourceFuncs idleWorkFuncs = sourceFuncs<prepareIdleWork>(dispatchIdleWork);
     static GSourceFuncs timerFuncs = sourceFuncs<prepareTimers>(dispatchTimers);
     static GSourceFuncs jumpFuncs = sourceFuncs<prepareJump>(dispatchJump);
     workSource_ = attachSource(&workFuncs, G_PRIORITY_DEFAULT, "quarlo posted work");
     timerSource_ = attachSource(&timerFuncs, G_PRIORITY_DEFAULT, "quarlo timers");
+    idleWorkSource_ = attachSource(&idleWorkFuncs, G_PRIORITY_DEFAULT_IDLE, "quarlo idle work");
     // Below every other priority: the clock only jumps when nothing else at all is ready.
     jumpSource_ = attachSource(&jumpFuncs, G_PRIORITY_LOW + 100, "quarlo fast clock");
 }
 
 LinuxRunLoop::~LinuxRunLoop() {
-    for (GSource* source : {workSource_, timerSource_, jumpSource_}) {
+    for (GSource* source : {workSource_, timerSource_, idleWorkSource_, jumpSource_}) {
         g_source_destroy(source);
         g_source_unref(source);
     }
@@ -93,6 +95,10 @@ GSource* LinuxRunLoop::attachSource(GSourceFuncs* funcs, int priority, const cha
 
 void LinuxRunLoop::post(std::function<void()> work) {
     work_.push_back(std::move(work));
+}
+
+void LinuxRunLoop::postWhenIdle(std::function<void()> work) {
+    idleWork_.push_back(std::move(work));
 }
 
 TimerId LinuxRunLoop::addTimer(double seconds, std::function<void()> fire, bool repeats) {
@@ -148,7 +154,7 @@ bool LinuxRunLoop::mayJump() const {
 }
 
 bool LinuxRunLoop::idle() const {
-    if (!work_.empty() || timerDue() || *ioCount_ > 0 || mayJump())
+    if (!work_.empty() || !idleWork_.empty() || timerDue() || *ioCount_ > 0 || mayJump())
         return false;
     return !g_main_context_pending(context_);
 }
@@ -156,6 +162,11 @@ bool LinuxRunLoop::idle() const {
 gboolean LinuxRunLoop::prepareWork(GSource* source, gint* timeout) {
     *timeout = -1;
     return !reinterpret_cast<LoopSource*>(source)->loop->work_.empty();
+}
+
+gboolean LinuxRunLoop::prepareIdleWork(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return !reinterpret_cast<LoopSource*>(source)->loop->idleWork_.empty();
 }
 
 gboolean LinuxRunLoop::prepareTimers(GSource* source, gint* timeout) {
@@ -176,7 +187,12 @@ gboolean LinuxRunLoop::prepareJump(GSource* source, gint* timeout) {
 }
 
 gboolean LinuxRunLoop::dispatchWork(GSource* source, GSourceFunc, gpointer) {
-    reinterpret_cast<LoopSource*>(source)->loop->runWork();
+    runFirst(reinterpret_cast<LoopSource*>(source)->loop->work_);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean LinuxRunLoop::dispatchIdleWork(GSource* source, GSourceFunc, gpointer) {
+    runFirst(reinterpret_cast<LoopSource*>(source)->loop->idleWork_);
     return G_SOURCE_CONTINUE;
 }
 
@@ -191,11 +207,11 @@ gboolean LinuxRunLoop::dispatchJump(GSource* source, GSourceFunc, gpointer) {
 }
 
 // One item per turn, so that I/O and timers get their turns between long chains of posted work.
-void LinuxRunLoop::runWork() {
-    if (work_.empty())
+void LinuxRunLoop::runFirst(std::deque<std::function<void()>>& queue) {
+    if (queue.empty())
         return;
-    auto work = std::move(work_.front());
-    work_.pop_front();
+    auto work = std::move(queue.front());
+    queue.pop_front();
     if (work)
         work();
 }

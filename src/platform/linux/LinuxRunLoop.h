@@ -48,6 +48,9 @@ class LinuxRunLoop : public RunLoop {
     LinuxRunLoop& operator=(const LinuxRunLoop&) = delete;
 
     void post(std::function<void()> work) override;
+    // Runs the function on a later turn when nothing else is ready (before the fast clock jumps), in the
+    // order posted: for work that may wait until a burst of events is over.
+    void postWhenIdle(std::function<void()> work);
     TimerId addTimer(double seconds, std::function<void()> fire, bool repeats = false) override;
     void cancelTimer(TimerId id) override;
     double now() const override;
@@ -84,9 +87,11 @@ class LinuxRunLoop : public RunLoop {
     struct LoopSource;
 
     static gboolean prepareWork(GSource* source, gint* timeout);
+    static gboolean prepareIdleWork(GSource* source, gint* timeout);
     static gboolean prepareTimers(GSource* source, gint* timeout);
     static gboolean prepareJump(GSource* source, gint* timeout);
     static gboolean dispatchWork(GSource* source, GSourceFunc, gpointer);
+    static gboolean dispatchIdleWork(GSource* source, GSourceFunc, gpointer);
     static gboolean dispatchTimers(GSource* source, GSourceFunc, gpointer);
     static gboolean dispatchJump(GSource* source, GSourceFunc, gpointer);
 
@@ -95,7 +100,7 @@ class LinuxRunLoop : public RunLoop {
     bool timerDue() const;
     bool mayJump() const;
     bool idle() const;
-    void runWork();
+    static void runFirst(std::deque<std::function<void()>>& queue);
     void fireNextTimer();
     void jumpToNextTimer();
     void schedule(TimerId id, double due);
@@ -106,10 +111,12 @@ class LinuxRunLoop : public RunLoop {
     bool quitRequested_ = false;
     std::shared_ptr<int> ioCount_ = std::make_shared<int>(0);
     std::deque<std::function<void()>> work_;
+    std::deque<std::function<void()>> idleWork_;
     std::map<TimerId, Timer> timers_;
     std::set<std::pair<double, TimerId>> schedule_;
     TimerId nextTimerId_ = 1;
     GSource* workSource_ = nullptr;
+    GSource* idleWorkSource_ = nullptr;
     GSource* timerSource_ = nullptr;
     GSource* jumpSource_ = nullptr;
 };

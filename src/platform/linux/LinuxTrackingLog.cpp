@@ -16,9 +16,11 @@ bool LinuxTrackingLog::append(nlohmann::ordered_json line) {
     line["time"] = loop_.now();
     // Replacing invalid UTF-8 keeps a line from a hostile address from making the dump throw.
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (!Files::makeDirectories(directory_, 0700))
-        return false;
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    int fd = ::open(path_.c_str(), kFlags, 0600);
+    // The folder is made only when it is missing, not before every line.
+    if (fd < 0 && errno == ENOENT && Files::makeDirectories(directory_, 0700))
+        fd = ::open(path_.c_str(), kFlags, 0600);
     if (fd < 0)
         return false;
     // One write per line: with O_APPEND a line lands whole at the end of the file.

@@ -7,14 +7,16 @@
 
 namespace platform {
 
-LinuxUserDefaults::LinuxUserDefaults(const std::string& folder, RunLoop& loop)
-    : loop_(loop), path_(folder + "/UserDefaults.json"), self_(std::make_shared<LinuxUserDefaults*>(this)) {
+LinuxUserDefaults::LinuxUserDefaults(const std::string& folder, LinuxRunLoop& loop)
+    : path_(folder + "/UserDefaults.json"), idleWrite_(loop, [this] {
+          if (dirty_)
+              write(Durability::Replaceable);
+      }) {
     load();
 }
 
 LinuxUserDefaults::~LinuxUserDefaults() {
-    if (dirty_)
-        synchronize();
+    synchronize();
 }
 
 void LinuxUserDefaults::load() {
@@ -59,25 +61,23 @@ void LinuxUserDefaults::registerDefaults(const std::map<std::string, Value>& def
 
 void LinuxUserDefaults::changed() {
     dirty_ = true;
-    if (writePosted_)
-        return;
-    writePosted_ = true;
-    // All changes of one turn go out in one write; the weak link keeps a late turn off a gone object.
-    loop_.post([weak = std::weak_ptr<LinuxUserDefaults*>(self_)] {
-        if (auto self = weak.lock()) {
-            (*self)->writePosted_ = false;
-            if ((*self)->dirty_)
-                (*self)->synchronize();
-        }
-    });
+    idleWrite_.request();
 }
 
 bool LinuxUserDefaults::synchronize() {
+    if (!dirty_ && durable_)
+        return true;
+    return write(Durability::Durable);
+}
+
+// A failed write keeps the changes marked, so that synchronize (or the destructor) tries again.
+bool LinuxUserDefaults::write(Durability durability) {
     // Text that is not UTF-8 cannot go into JSON; replacing the bad bytes beats losing every other key.
     const std::string text = stored_.dump(2, ' ', false, Value::error_handler_t::replace);
-    if (!Files::writeAtomically(path_, text, 0600))
+    if (!Files::writeAtomically(path_, text, 0600, durability))
         return false;
     dirty_ = false;
+    durable_ = durability == Durability::Durable;
     return true;
 }
 

@@ -12,27 +12,30 @@ namespace {
 constexpr const char* kJournalSuffixes[] = {"", "-journal", "-wal", "-shm"};
 }
 
-bool SqliteFile::preparePrivate(const std::string& path) {
+SqliteFile::Prepared SqliteFile::preparePrivate(const std::string& path) {
     g_autofree char* folder = g_path_get_dirname(path.c_str());
     if (!Files::makeDirectories(folder, 0700))
-        return false;
+        return Prepared::Failed;
     const int fd = g_open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
-        return g_close(fd, nullptr);
-    return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
+        return g_close(fd, nullptr) ? Prepared::Created : Prepared::Failed;
+    return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) ? Prepared::Existing : Prepared::Failed;
 }
 
 SqliteFile::Opened SqliteFile::openOnce(const std::string& path) {
     Opened opened;
-    if (!preparePrivate(path)) {
+    const Prepared prepared = preparePrivate(path);
+    if (prepared == Prepared::Failed) {
         opened.code = SQLITE_CANTOPEN;
         opened.message = "cannot create the store file";
         return opened;
     }
+    opened.created = prepared == Prepared::Created;
     opened.code =
         sqlite3_open_v2(path.c_str(), &opened.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // SQLite reads the header lazily; a query of the schema is what finds a file that is no database.
-    if (opened.code == SQLITE_OK)
+    // An empty file made just now is an empty database and needs no such check.
+    if (opened.code == SQLITE_OK && !opened.created)
         opened.code =
             sqlite3_exec(opened.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (opened.code != SQLITE_OK) {
@@ -49,6 +52,19 @@ SqliteFile::Opened SqliteFile::openOrRecreate(const std::string& path) {
         return opened;
     setAside(path);
     return openOnce(path);
+}
+
+bool SqliteFile::useWriteAheadLog(sqlite3* db) {
+    sqlite3_stmt* mode = nullptr;
+    bool logged = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+        logged = name && g_ascii_strcasecmp(name, "wal") == 0;
+    }
+    // The switch is written when the statement ends.
+    sqlite3_finalize(mode);
+    return logged;
 }
 
 void SqliteFile::setAside(const std::string& path) {

@@ -15,14 +15,22 @@ class SqliteFile {
         sqlite3* db = nullptr;  // owned by the caller; null on failure
         int code = SQLITE_OK;
         std::string message;
+        // The file was made by this open, so it holds nothing yet.
+        bool created = false;
     };
 
     static Opened openOrRecreate(const std::string& path);
+    // Switches the file to write-ahead logging, which the file keeps for every later link; false where
+    // the log cannot be used (no shared memory, another link busy with the file) and the rollback
+    // journal stays. The switch is written under the link's current syncing.
+    static bool useWriteAheadLog(sqlite3* db);
     // Moves the file and its journals to "<path>.corrupt...", replacing an earlier copy.
     static void setAside(const std::string& path);
 
   private:
-    static bool preparePrivate(const std::string& path);
+    enum class Prepared { Failed, Created, Existing };
+
+    static Prepared preparePrivate(const std::string& path);
     static Opened openOnce(const std::string& path);
 };
 

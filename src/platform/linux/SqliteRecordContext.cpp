@@ -30,9 +30,10 @@ List window(List all, std::optional<int> limit, std::optional<int> offset) {
 }  // namespace
 
 SqliteRecordContext::SqliteRecordContext(sqlite3* db, RecordModel model)
-    : db_(db), model_(std::move(model)) {}
+    : db_(db), statements_(db), model_(std::move(model)) {}
 
 SqliteRecordContext::~SqliteRecordContext() {
+    statements_.clear();
     sqlite3_close(db_);
 }
 
@@ -68,7 +69,7 @@ std::optional<std::vector<SqliteRecordContext::Shared>> SqliteRecordContext::sto
     for (size_t i = 0; i < comparisons.size(); ++i)
         sql += (i == 0 ? " WHERE " : " AND ") + SqliteStatement::quoted(comparisons[i].attribute) + " = ?";
     sql += std::string(" ORDER BY ") + kRowId;
-    SqliteStatement statement(db_, sql);
+    SqliteStatement& statement = statements_.statement(sql);
     for (size_t i = 0; i < comparisons.size(); ++i)
         statement.bind(static_cast<int>(i + 1), comparisons[i].value);
     std::vector<Shared> rows;
@@ -149,7 +150,7 @@ bool SqliteRecordContext::writeInsert(const SqliteRecord& record, sqlite3_int64&
             marks += i == 0 ? "?" : ", ?";
         sql += " (" + columnList(entity).substr(2) + ") VALUES (" + marks + ")";
     }
-    SqliteStatement statement(db_, sql);
+    SqliteStatement& statement = statements_.statement(sql);
     for (size_t i = 0; i < entity.attributes.size(); ++i)
         statement.bind(static_cast<int>(i + 1), record.valueForKey(entity.attributes[i]));
     if (statement.step() != SQLITE_DONE)
@@ -166,7 +167,7 @@ bool SqliteRecordContext::writeUpdate(const SqliteRecord& record) {
     for (size_t i = 0; i < entity.attributes.size(); ++i)
         sql += (i == 0 ? "" : ", ") + SqliteStatement::quoted(entity.attributes[i]) + " = ?";
     sql += std::string(" WHERE ") + kRowId + " = ?";
-    SqliteStatement statement(db_, sql);
+    SqliteStatement& statement = statements_.statement(sql);
     int index = 1;
     for (const auto& attribute : entity.attributes)
         statement.bind(index++, record.valueForKey(attribute));
@@ -175,8 +176,8 @@ bool SqliteRecordContext::writeUpdate(const SqliteRecord& record) {
 }
 
 bool SqliteRecordContext::writeDelete(const SqliteRecord& record) {
-    SqliteStatement statement(
-        db_, "DELETE FROM " + SqliteStatement::quoted(record.entityName()) + " WHERE " + kRowId + " = ?");
+    SqliteStatement& statement = statements_.statement(
+        "DELETE FROM " + SqliteStatement::quoted(record.entityName()) + " WHERE " + kRowId + " = ?");
     statement.bind(1, *record.rowid);
     return statement.step() == SQLITE_DONE;
 }

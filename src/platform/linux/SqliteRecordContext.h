@@ -9,6 +9,7 @@
 #include "platform/RecordStore.h"
 #include "platform/linux/RecordPredicate.h"
 #include "platform/linux/SqliteRecord.h"
+#include "platform/linux/SqliteStatementCache.h"
 
 namespace platform {
 
@@ -47,6 +48,7 @@ class SqliteRecordContext : public RecordContext {
     void settle(const std::vector<sqlite3_int64>& newRowids);
 
     sqlite3* db_;
+    SqliteStatementCache statements_;
     RecordModel model_;
     std::map<RowKey, Shared> registered_;
     std::vector<Shared> inserted_;

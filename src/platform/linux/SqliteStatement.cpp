@@ -6,8 +6,10 @@
 
 namespace platform {
 
-SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement_, nullptr) != SQLITE_OK)
+SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql, bool persistent) {
+    const unsigned int flags = persistent ? SQLITE_PREPARE_PERSISTENT : 0;
+    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), flags, &statement_, nullptr) !=
+        SQLITE_OK)
         statement_ = nullptr;
 }
 
@@ -30,6 +32,13 @@ bool SqliteStatement::bind(int index, sqlite3_int64 value) {
 
 int SqliteStatement::step() {
     return statement_ ? sqlite3_step(statement_) : SQLITE_MISUSE;
+}
+
+void SqliteStatement::reset() {
+    if (!statement_)
+        return;
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
 }
 
 std::optional<std::string> SqliteStatement::text(int column) const {

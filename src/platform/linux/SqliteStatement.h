@@ -10,7 +10,8 @@ namespace platform {
 // One prepared statement, finalized when it goes. Values only ever enter through bind().
 class SqliteStatement {
   public:
-    SqliteStatement(sqlite3* db, const std::string& sql);
+    // A persistent statement is one that will be run many times (SQLite then keeps it apart).
+    SqliteStatement(sqlite3* db, const std::string& sql, bool persistent = false);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -21,6 +22,8 @@ class SqliteStatement {
     bool bind(int index, sqlite3_int64 value);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
+    // Makes the statement ready to run again, with no values bound.
+    void reset();
     std::optional<std::string> text(int column) const;
     sqlite3_int64 integer(int column) const;
 

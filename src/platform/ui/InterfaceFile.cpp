@@ -11,6 +11,13 @@ namespace platform::ui {
 
 using nlohmann::json;
 
+// The last text read from a path, with its parse. Keyed by the path and checked against the text, the
+// parse never outlives the file it came from, so the cache holds nothing a test could leak to the next.
+struct InterfaceFile::ParsedText {
+    std::string text;
+    json document;
+};
+
 struct InterfaceFile::BuildContext {
     std::set<std::string> outlets;
     std::optional<std::string> error;
@@ -61,12 +68,25 @@ InterfaceLoadResult InterfaceFile::load(const std::string& name) {
     const auto text = Files::read(path);
     if (!text)
         return failure(name + ".json: the file is missing or cannot be read");
-    return parse(*text, name);
+    return build(parsed(path, *text), name);
+}
+
+const json& InterfaceFile::parsed(const std::string& path, const std::string& text) {
+    static std::map<std::string, ParsedText> cache;
+    ParsedText& entry = cache[path];
+    if (entry.text != text || entry.document.is_null()) {
+        entry.text = text;
+        entry.document = json::parse(text, nullptr, false);
+    }
+    return entry.document;
 }
 
 InterfaceLoadResult InterfaceFile::parse(const std::string& text, const std::string& name) {
+    return build(json::parse(text, nullptr, false), name);
+}
+
+InterfaceLoadResult InterfaceFile::build(const json& document, const std::string& name) {
     const std::string fileName = name + ".json";
-    const json document = json::parse(text, nullptr, false);
     if (document.is_discarded())
         return failure(fileName + ": not valid JSON");
     if (!document.is_object())
@@ -104,15 +124,14 @@ std::unique_ptr<View> InterfaceFile::buildView(const json& node, BuildContext& c
         return nullptr;
     }
     const auto& registry = classes();
-    const auto entry = registry.find(className->get<std::string>());
+    const auto entry = registry.find(className->get_ref<const std::string&>());
     if (entry == registry.end()) {
         context.fail(path, "unknown class \"" + className->get<std::string>() + "\"");
         return nullptr;
     }
-    // Copied, so that a class registered while the tree is built cannot pull the entry away.
-    const ViewClass viewClass = entry->second;
-    auto view = viewClass.make();
-    if (!view || !applyAttributes(*view, node, viewClass, context, path))
+    const std::shared_ptr<const ViewClass> viewClass = entry->second;
+    auto view = viewClass->make();
+    if (!view || !applyAttributes(*view, node, *viewClass, context, path))
         return nullptr;
     const auto subviews = node.find("subviews");
     if (subviews == node.end())
@@ -159,8 +178,13 @@ bool InterfaceFile::applyAttributes(View& view, const json& node, const ViewClas
     return true;
 }
 
-std::map<std::string, InterfaceFile::ViewClass>& InterfaceFile::classes() {
-    static std::map<std::string, ViewClass> registry = builtInClasses();
+std::map<std::string, std::shared_ptr<const InterfaceFile::ViewClass>>& InterfaceFile::classes() {
+    static std::map<std::string, std::shared_ptr<const ViewClass>> registry = [] {
+        std::map<std::string, std::shared_ptr<const ViewClass>> made;
+        for (auto& [name, viewClass] : builtInClasses())
+            made.emplace(name, std::make_shared<const ViewClass>(std::move(viewClass)));
+        return made;
+    }();
     return registry;
 }
 
@@ -169,7 +193,8 @@ void InterfaceFile::registerViewClass(const std::string& className,
                                       std::vector<InterfaceAttribute> attributes) {
     if (!make)
         return;
-    classes()[className] = ViewClass{std::move(make), std::move(attributes)};
+    classes()[className] =
+        std::make_shared<const ViewClass>(ViewClass{std::move(make), std::move(attributes)});
 }
 
 }  // namespace platform::ui

@@ -35,7 +35,8 @@ class InterfaceFile {
     // Nesting deeper than this fails the load rather than exhausting the stack.
     static constexpr int kMaxDepth = 64;
 
-    // From the installed platform's resources folder.
+    // From the installed platform's resources folder. The file is read every time, but a text read
+    // before is not parsed again.
     static InterfaceLoadResult load(const std::string& name);
     // From the text of a file; the name appears in error texts.
     static InterfaceLoadResult parse(const std::string& text, const std::string& name);
@@ -52,8 +53,12 @@ class InterfaceFile {
         std::vector<InterfaceAttribute> attributes;
     };
     struct BuildContext;
+    struct ParsedText;
 
-    static std::map<std::string, ViewClass>& classes();
+    static const nlohmann::json& parsed(const std::string& path, const std::string& text);
+    static InterfaceLoadResult build(const nlohmann::json& document, const std::string& name);
+    // Shared, so that a class registered while a tree is built cannot pull an entry away from under it.
+    static std::map<std::string, std::shared_ptr<const ViewClass>>& classes();
     static std::map<std::string, ViewClass> builtInClasses();
     static const std::vector<InterfaceAttribute>& viewAttributes();
     static std::unique_ptr<View> buildView(const nlohmann::json& node, BuildContext& context,

@@ -86,6 +86,22 @@ TEST_F(StateFixture, DueNotificationsGoToThePresenterOnTheClockAndLeaveTheFile) 
     EXPECT_TRUE(LinuxLocalNotificationCenter(loop, preferences).scheduledLocalNotifications().empty());
 }
 
+TEST_F(StateFixture, TheNotificationFileIsWrittenOnlyWhenItsListChanges) {
+    const std::string file = preferences + "/" + LinuxLocalNotificationCenter::kFileName;
+    LinuxLocalNotificationCenter center(loop, preferences);
+    // No file holds no notifications: emptying an empty list writes nothing.
+    center.cancelAllLocalNotifications();
+    EXPECT_FALSE(Files::read(file));
+    center.scheduleLocalNotification(reminder(loop.now() + 60, "1"));
+    center.cancelAllLocalNotifications();
+    EXPECT_EQ(Files::read(file), "[]\n");
+    // An unchanged list is not written again, so a file replaced behind the center's back stays.
+    Files::writeAtomically(file, "[]");
+    center.cancelAllLocalNotifications();
+    EXPECT_EQ(Files::read(file), "[]");
+    EXPECT_TRUE(LinuxLocalNotificationCenter(loop, preferences).scheduledLocalNotifications().empty());
+}
+
 TEST_F(StateFixture, AnUnreadableNotificationFileCountsAsEmpty) {
     for (const char* text : {"{", "{}", R"([{"fireDate": "soon"}])", "[1]"}) {
         ASSERT_TRUE(

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestServer.h"
+#include "platform/Files.h"
 #include "platform/linux/LinuxCookieStorage.h"
 #include "platform/linux/LinuxRunLoop.h"
 #include "platform/linux/LinuxUrlLoader.h"
@@ -49,7 +50,7 @@ class LinuxCookieStorageTest : public ::testing::Test {
     LinuxRunLoop loop;
     LinuxUrlLoader loader{loop};
     std::unique_ptr<LinuxCookieStorage> storage =
-        std::make_unique<LinuxCookieStorage>(folder / "Preferences");
+        std::make_unique<LinuxCookieStorage>(folder / "Preferences", loop);
     TestServer server;
 };
 
@@ -114,13 +115,24 @@ TEST_F(LinuxCookieStorageTest, PersistentCookiesAndTheirOrderSurviveAReopen) {
     soup_session_remove_feature(loader.session(), SOUP_SESSION_FEATURE(storage->jar()));
     storage.reset();
 
-    LinuxCookieStorage reopened(folder / "Preferences");
+    LinuxCookieStorage reopened(folder / "Preferences", loop);
     auto cookies = reopened.cookies();
     EXPECT_EQ(namesAndValues(cookies), (std::vector<std::string>{"b=3", "a=2", "b=deep"}));
     ASSERT_TRUE(cookies.front().expires);
     EXPECT_NEAR(*cookies.front().expires, nextYear, 2);
     EXPECT_EQ(testing_linux::modeOf(folder / "Preferences/Cookies.sqlite"), 0600);
     EXPECT_EQ(testing_linux::modeOf(folder / "Preferences"), 0700);
+}
+
+TEST_F(LinuxCookieStorageTest, TheOrderOfABurstOfCookiesReachesItsFileOnceTheLoopIdles) {
+    const std::string orderFile = folder / "Preferences/CookieOrder.json";
+    for (const char* name : {"c", "a", "b"})
+        storage->setCookie(cookie(name, "1"));
+    EXPECT_FALSE(Files::read(orderFile));
+    ASSERT_TRUE(loop.runUntilIdle(kRealWait));
+    EXPECT_EQ(Files::read(orderFile),
+              R"([["c","127.0.0.1","/"],["a","127.0.0.1","/"],["b","127.0.0.1","/"]])");
+    EXPECT_EQ(testing_linux::modeOf(orderFile), 0600);
 }
 
 TEST_F(LinuxCookieStorageTest, CookiesThatWouldBreakTheHeaderAreNotStored) {

@@ -22,6 +22,26 @@ TEST(LinuxRunLoop, PostedWorkRunsLaterInOrderAfterWorkAlreadyQueued) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
 }
 
+TEST(LinuxRunLoop, IdleWorkWaitsForOtherWorkAndDueTimersButNotForTheClockToJump) {
+    LinuxRunLoop loop(true);
+    std::vector<std::string> order;
+    loop.postWhenIdle([&] {
+        order.push_back("idle 1");
+        loop.post([&] { order.push_back("posted by idle"); });
+    });
+    loop.postWhenIdle([&] { order.push_back("idle 2"); });
+    loop.post([&] {
+        order.push_back("posted");
+        loop.post([&] { order.push_back("posted later"); });
+    });
+    loop.addTimer(0, [&] { order.push_back("due timer"); });
+    loop.addTimer(60, [&] { order.push_back("timer after a jump"); });
+    EXPECT_TRUE(order.empty());
+    ASSERT_TRUE(loop.runUntilIdle(kRealWait));
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "due timer", "posted later", "idle 1",
+                                               "posted by idle", "idle 2", "timer after a jump"}));
+}
+
 TEST(LinuxRunLoop, TimersNeverFireInsideTheCallAndCancelledOnesNeverFire) {
     // The fast clock makes runUntilIdle go through every timer: a repeating one left alive would keep it
     // busy.

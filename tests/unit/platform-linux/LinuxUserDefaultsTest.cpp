@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TestServer.h"
 #include "platform/Files.h"
@@ -44,6 +45,50 @@ TEST_F(LinuxUserDefaultsTest, ValuesSurviveAReopenInTheirOrderWithoutSynchronize
     EXPECT_TRUE(reopened->boolForKey("udHasFirstRun"));
     EXPECT_EQ(reopened->stringForKey("late"), "x");
     EXPECT_FALSE(reopened->objectForKey("count"));
+}
+
+// The file is replaced by a rename on every write, so a new inode number tells that a write happened.
+ino_t inodeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(LinuxUserDefaultsTest, ABurstOfChangesIsWrittenOnceTheLoopIdles) {
+    auto defaults = open();
+    defaults->setString("a", "1");
+    std::vector<bool> writtenDuringTheBurst;
+    loop.post([&] {
+        defaults->setString("b", "2");
+        writtenDuringTheBurst.push_back(Files::read(file()).has_value());
+        loop.post([&] {
+            defaults->setString("c", "3");
+            writtenDuringTheBurst.push_back(Files::read(file()).has_value());
+        });
+    });
+    ASSERT_TRUE(loop.runUntilIdle(5));
+    EXPECT_EQ(writtenDuringTheBurst, (std::vector<bool>{false, false}));
+    EXPECT_EQ(Value::parse(*Files::read(file())).dump(), R"({"a":"1","b":"2","c":"3"})");
+}
+
+TEST_F(LinuxUserDefaultsTest, SynchronizeWritesAtOnceAndOnlyWhatTheDiskDoesNotHoldYet) {
+    auto defaults = open();
+    defaults->setString("a", "1");
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(Value::parse(*Files::read(file())).dump(), R"({"a":"1"})");
+    const ino_t synchronized = inodeOf(file());
+    // The write waiting for the idle loop finds nothing left to do, and neither does a second call.
+    ASSERT_TRUE(loop.runUntilIdle(5));
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_EQ(inodeOf(file()), synchronized);
+
+    // A change written on the idle loop is not yet flushed, so synchronize writes it again, durably.
+    defaults->setString("b", "2");
+    ASSERT_TRUE(loop.runUntilIdle(5));
+    const ino_t idleWrite = inodeOf(file());
+    EXPECT_NE(idleWrite, synchronized);
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_NE(inodeOf(file()), idleWrite);
+    EXPECT_EQ(Value::parse(*Files::read(file())).dump(), R"({"a":"1","b":"2"})");
 }
 
 TEST_F(LinuxUserDefaultsTest, ACorruptFileIsSetAsideAndTheDefaultsStartEmpty) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "TestServer.h"
 #include "platform/Files.h"
@@ -72,6 +73,27 @@ TEST_F(SqliteRecordStoreTest, ChangesArePendingUntilSaveAndSurviveAReopen) {
     EXPECT_EQ(column(*reopened, "e_vsid"), (Texts{std::nullopt, "v", std::nullopt}));
     EXPECT_EQ(testing_linux::modeOf(path()), 0600);
     EXPECT_EQ(testing_linux::modeOf(folder / "Documents"), 0700);
+}
+
+TEST_F(SqliteRecordStoreTest, ASaveIsInTheFilesBeforeTheStoreCloses) {
+    auto context = open();
+    addThree(*context);
+    ASSERT_FALSE(context->save());
+    // What a save wrote is in the file and its log at once, so another process (or the app started
+    // again after a crash, with this link never closed) reads it.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::vector<std::string> answers;
+    for (const char* sql : {"PRAGMA journal_mode", "SELECT count(*) FROM \"UserInfo\""}) {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(reader, sql, -1, &statement, nullptr), SQLITE_OK) << sql;
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW) << sql;
+        answers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(reader);
+    EXPECT_EQ(answers, (std::vector<std::string>{"wal", "3"}));
+    EXPECT_EQ(testing_linux::modeOf(path() + "-wal"), 0600);
 }
 
 TEST_F(SqliteRecordStoreTest, PredicatesLimitsAndOffsets) {

@@ -1,3 +1,5 @@
+#include <glib.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -96,6 +98,31 @@ TEST_F(InterfaceFileLoading, NestingTooDeepFails) {
     const auto loaded = InterfaceFile::parse(R"({"format": 1, "root": )" + node + "}", "Deep");
     ASSERT_FALSE(loaded.ok());
     EXPECT_NE(loaded.error->find("deeper than"), std::string::npos);
+}
+
+TEST_F(InterfaceFileLoading, AFileChangedOnDiskIsReadAfresh) {
+    char* made = g_dir_make_tmp("quarlo-interfaces-XXXXXX", nullptr);
+    const std::string resources = made;
+    g_free(made);
+    std::filesystem::create_directories(resources + "/interfaces");
+    current().paths.resourcesDirectory = resources;
+    const auto write = [&](const std::string& text) {
+        std::ofstream(resources + "/interfaces/Changing.json", std::ios::trunc) << text;
+    };
+    const auto loadedTag = [] {
+        const auto loaded = InterfaceFile::load("Changing");
+        return loaded.ok() ? loaded.root->tag() : -1;
+    };
+    write(R"({"format": 1, "root": {"class": "View", "tag": 1}})");
+    EXPECT_EQ(loadedTag(), 1);
+    EXPECT_EQ(loadedTag(), 1);
+    write(R"({"format": 1, "root": {"class": "View", "tag": 2}})");
+    EXPECT_EQ(loadedTag(), 2);
+    write(R"({"format": 1, "root": )");
+    EXPECT_EQ(loadedTag(), -1);
+    write(R"({"format": 1, "root": {"class": "View", "tag": 3}})");
+    EXPECT_EQ(loadedTag(), 3);
+    std::filesystem::remove_all(resources);
 }
 
 TEST_F(InterfaceFileLoading, AMissingFileOrAnUnsafeNameFails) {
