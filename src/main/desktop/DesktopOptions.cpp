@@ -5,6 +5,7 @@
 #include <map>
 
 #include "BuildSettings.h"
+#include "main/EntryOptions.h"
 #include "platform/gtk/GtkApplicationHost.h"
 
 namespace desktop {
@@ -13,44 +14,10 @@ namespace {
 
 using Setter = std::function<std::string(DesktopOptions&, const std::string&)>;
 
-std::string setPlatformUrl(DesktopOptions& options, const std::string& value) {
-    if (value.empty() || value.back() != '/')
-        return "--platform-url must end with \"/\"";
-    options.platformUrl = value;
-    return "";
-}
-
-std::string setSiteUrl(DesktopOptions& options, const std::string& value) {
-    if (value.empty() || value.back() == '/')
-        return "--site-url must not be empty or end with \"/\"";
-    options.siteUrl = value;
-    return "";
-}
-
 std::string setFolder(std::optional<std::string>& field, const char* name, const std::string& value) {
     if (value.empty())
         return std::string(name) + " must name a folder";
     field = value;
-    return "";
-}
-
-// The system version survives a later --device: the named profile only brings its screen and idiom.
-std::string setDevice(DesktopOptions& options, const std::string& value) {
-    auto profile = platform::DeviceProfile::named(value);
-    if (!profile)
-        return "--device must be phone, phone-4in or tablet";
-    profile->systemVersion = options.device.systemVersion;
-    profile->scale = options.device.scale;
-    options.device = *profile;
-    return "";
-}
-
-std::string setSystemVersion(DesktopOptions& options, const std::string& value) {
-    platform::DeviceProfile probe;
-    probe.systemVersion = value;
-    if (probe.systemVersionValue() <= 0)
-        return "--system-version must be a version such as 8.1";
-    options.device.systemVersion = value;
     return "";
 }
 
@@ -74,11 +41,11 @@ std::string setToken(DesktopOptions& options, const std::string& value) {
 
 const std::map<std::string, Setter>& valueOptions() {
     static const std::map<std::string, Setter> table = {
-        {"--platform-url", setPlatformUrl},
-        {"--site-url", setSiteUrl},
+        {"--platform-url", entry::setPlatformUrl<DesktopOptions>},
+        {"--site-url", entry::setSiteUrl<DesktopOptions>},
         {"--data-dir", [](auto& o, const auto& v) { return setFolder(o.dataDir, "--data-dir", v); }},
-        {"--device", setDevice},
-        {"--system-version", setSystemVersion},
+        {"--device", entry::setDevice<DesktopOptions>},
+        {"--system-version", entry::setSystemVersion<DesktopOptions>},
         {"--scale", setScale},
         {"--push", [](auto& o, const auto& v) { return setFolder(o.pushFile, "--push", v); }},
         {"--token", setToken},

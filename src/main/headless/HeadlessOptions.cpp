@@ -4,6 +4,7 @@
 #include <map>
 
 #include "BuildSettings.h"
+#include "main/EntryOptions.h"
 
 namespace headless {
 
@@ -11,43 +12,10 @@ namespace {
 
 using Setter = std::function<std::string(HeadlessOptions&, const std::string&)>;
 
-std::string setPlatformUrl(HeadlessOptions& options, const std::string& value) {
-    if (value.empty() || value.back() != '/')
-        return "--platform-url must end with \"/\"";
-    options.platformUrl = value;
-    return "";
-}
-
-std::string setSiteUrl(HeadlessOptions& options, const std::string& value) {
-    if (value.empty() || value.back() == '/')
-        return "--site-url must not be empty or end with \"/\"";
-    options.siteUrl = value;
-    return "";
-}
-
 std::string setDataDir(HeadlessOptions& options, const std::string& value) {
     if (value.empty())
         return "--data-dir must name a folder";
     options.dataDir = value;
-    return "";
-}
-
-// The system version survives a later --device: the named profile only brings its screen and idiom.
-std::string setDevice(HeadlessOptions& options, const std::string& value) {
-    auto profile = platform::DeviceProfile::named(value);
-    if (!profile)
-        return "--device must be phone, phone-4in or tablet";
-    profile->systemVersion = options.device.systemVersion;
-    options.device = *profile;
-    return "";
-}
-
-std::string setSystemVersion(HeadlessOptions& options, const std::string& value) {
-    platform::DeviceProfile probe;
-    probe.systemVersion = value;
-    if (probe.systemVersionValue() <= 0)
-        return "--system-version must be a version such as 8.1";
-    options.device.systemVersion = value;
     return "";
 }
 
@@ -60,11 +28,11 @@ std::string setResources(HeadlessOptions& options, const std::string& value) {
 
 const std::map<std::string, Setter>& valueOptions() {
     static const std::map<std::string, Setter> table = {
-        {"--platform-url", setPlatformUrl},
-        {"--site-url", setSiteUrl},
+        {"--platform-url", entry::setPlatformUrl<HeadlessOptions>},
+        {"--site-url", entry::setSiteUrl<HeadlessOptions>},
         {"--data-dir", setDataDir},
-        {"--device", setDevice},
-        {"--system-version", setSystemVersion},
+        {"--device", entry::setDevice<HeadlessOptions>},
+        {"--system-version", entry::setSystemVersion<HeadlessOptions>},
         {"--resources", setResources},
     };
     return table;
