@@ -11,8 +11,6 @@ namespace platform {
 
 namespace {
 
-// A timer set for a fire date can fire a rounding error before it; this much early still counts as due.
-constexpr double kDueTolerance = 0.001;
 
 nlohmann::json toObject(const LocalNotification& n) {
     return {{"fireDate", n.fireDate},
@@ -103,23 +101,13 @@ void LinuxLocalNotificationCenter::changed() {
 
 void LinuxLocalNotificationCenter::rearm() {
     timer_.cancel();
-    if (scheduled_.empty())
-        return;
-    auto earliest = std::min_element(scheduled_.begin(), scheduled_.end(),
-                                     [](const auto& a, const auto& b) { return a.fireDate < b.fireDate; });
-    const double delay = std::max(0.0, earliest->fireDate - loop_.now());
-    timer_ = TimerHandle(loop_, loop_.addTimer(delay, [this] { fireDue(); }));
+    const auto delay = LocalNotificationTiming::delayUntilEarliest(scheduled_, loop_.now());
+    if (delay)
+        timer_ = TimerHandle(loop_, loop_.addTimer(*delay, [this] { fireDue(); }));
 }
 
 void LinuxLocalNotificationCenter::fireDue() {
-    const double now = loop_.now() + kDueTolerance;
-    std::vector<LocalNotification> due;
-    std::erase_if(scheduled_, [&](const LocalNotification& n) {
-        if (n.fireDate > now)
-            return false;
-        due.push_back(n);
-        return true;
-    });
+    const std::vector<LocalNotification> due = LocalNotificationTiming::takeDue(scheduled_, loop_.now());
     changed();
     for (const auto& notification : due) {
         delivered_.push_back(notification);
