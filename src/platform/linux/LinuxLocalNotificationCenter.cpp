@@ -11,7 +11,6 @@ namespace platform {
 
 namespace {
 
-
 nlohmann::json toObject(const LocalNotification& n) {
     return {{"fireDate", n.fireDate},
             {"alertBody", n.alertBody},
