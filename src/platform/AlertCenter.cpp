@@ -13,7 +13,8 @@ AlertId AlertCenter::show(std::string title, std::string message, std::vector<st
 
 void AlertCenter::dismiss(AlertId id) {
     for (size_t i = 0; i < alerts_.size(); ++i) {
-        if (alerts_[i].id != id) continue;
+        if (alerts_[i].id != id)
+            continue;
         alerts_.erase(alerts_.begin() + static_cast<long>(i));
         callbacks_.erase(callbacks_.begin() + static_cast<long>(i));
         changed();
@@ -23,12 +24,15 @@ void AlertCenter::dismiss(AlertId id) {
 
 bool AlertCenter::tapButton(AlertId id, int buttonIndex) {
     for (size_t i = 0; i < alerts_.size(); ++i) {
-        if (alerts_[i].id != id) continue;
-        if (buttonIndex < 0 || buttonIndex >= static_cast<int>(alerts_[i].buttons.size())) return false;
+        if (alerts_[i].id != id)
+            continue;
+        if (buttonIndex < 0 || buttonIndex >= static_cast<int>(alerts_[i].buttons.size()))
+            return false;
         // The callback may show or dismiss alerts, so it runs on a copy and the tapped alert is looked up
         // again before it is removed.
         ButtonCallback callback = callbacks_[i];
-        if (callback) callback(buttonIndex);
+        if (callback)
+            callback(buttonIndex);
         dismiss(id);
         return true;
     }
@@ -36,7 +40,8 @@ bool AlertCenter::tapButton(AlertId id, int buttonIndex) {
 }
 
 bool AlertCenter::tapFrontButton(int buttonIndex) {
-    if (alerts_.empty()) return false;
+    if (alerts_.empty())
+        return false;
     return tapButton(alerts_.back().id, buttonIndex);
 }
 
@@ -50,7 +55,8 @@ void AlertCenter::setMessageLeftAligned(AlertId id, bool leftAligned) {
 
 bool AlertCenter::isShowing(AlertId id) const {
     for (const auto& alert : alerts_)
-        if (alert.id == id) return true;
+        if (alert.id == id)
+            return true;
     return false;
 }
 
@@ -58,6 +64,8 @@ Subscription AlertCenter::observeChanges(std::function<void()> callback) {
     return observers_.subscribe(std::move(callback));
 }
 
-void AlertCenter::changed() { observers_.call(); }
+void AlertCenter::changed() {
+    observers_.call();
+}
 
 }  // namespace platform

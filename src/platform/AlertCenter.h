@@ -24,7 +24,7 @@ struct Alert {
 // The alerts on screen, oldest first; the last one is in front. Only a button tap runs an alert's
 // callback: dismissing an alert from code never does. A button-less alert can only go by dismiss().
 class AlertCenter {
-public:
+  public:
     using ButtonCallback = std::function<void(int buttonIndex)>;
 
     AlertId show(std::string title, std::string message, std::vector<std::string> buttons,
@@ -43,7 +43,7 @@ public:
     // Called after every change of the stack (the desktop shell mirrors it).
     Subscription observeChanges(std::function<void()> changed);
 
-private:
+  private:
     void changed();
 
     std::vector<Alert> alerts_;

@@ -20,7 +20,7 @@ struct Cookie {
 // order in which cookies were first stored; replacing a cookie keeps its place), so "the first cookie of
 // a name" means the same cookie every time.
 class CookieStorage {
-public:
+  public:
     enum class AcceptPolicy { Always, Never, OnlyFromMainDocumentDomain };
 
     virtual ~CookieStorage() = default;

@@ -16,12 +16,12 @@ struct Size {
 // The device the app believes it runs on, chosen at start (--device, --system-version).
 struct DeviceProfile {
     DeviceIdiom idiom = DeviceIdiom::Phone;
-    Size screenSize{320, 480};           // points, portrait
-    std::string systemVersion = "8.1";   // as the platform reports it
+    Size screenSize{320, 480};                  // points, portrait
+    std::string systemVersion = "8.1";          // as the platform reports it
     std::string modelIdentifier = "iPhone4,1";  // hardware identifier
     std::optional<std::string> carrierName;     // none without a SIM
-    double scale = 2;                    // pixels per point
-    std::string timeZone;                // an identifier such as "Asia/Tokyo"; "" is the machine's zone
+    double scale = 2;                           // pixels per point
+    std::string timeZone;  // an identifier such as "Asia/Tokyo"; "" is the machine's zone
     static constexpr double kStatusBarHeight = 20;
 
     // Named profiles of the driver: "phone" (320x480), "phone-4in" (320x568), "tablet" (768x1024).
@@ -32,7 +32,7 @@ struct DeviceProfile {
 
 // The published device-model lookup: hardware identifier to model name.
 class DeviceModelLookup {
-public:
+  public:
     // "iPhone 6" for "iPhone7,2" and so on; "Unknown iOS device" for an identifier it does not know.
     static std::string modelName(const std::string& identifier);
 };

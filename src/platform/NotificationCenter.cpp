@@ -8,7 +8,8 @@ Subscription NotificationCenter::addObserver(const std::string& name, std::funct
 
 void NotificationCenter::postNotification(const std::string& name) {
     auto it = observers_.find(name);
-    if (it == observers_.end()) return;
+    if (it == observers_.end())
+        return;
     // A copy keeps the list alive even when an observer's callback posts or subscribes again.
     SubscriberList<> list = it->second;
     list.call();

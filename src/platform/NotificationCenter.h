@@ -11,11 +11,11 @@ namespace platform {
 // The default notification centre: named notifications without user info, delivered synchronously to
 // every observer of the name, in the order they subscribed.
 class NotificationCenter {
-public:
+  public:
     Subscription addObserver(const std::string& name, std::function<void()> callback);
     void postNotification(const std::string& name);
 
-private:
+  private:
     std::map<std::string, SubscriberList<>> observers_;
 };
 

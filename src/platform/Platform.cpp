@@ -9,8 +9,12 @@ Services& installed() {
 }
 }  // namespace
 
-Services& current() { return installed(); }
+Services& current() {
+    return installed();
+}
 
-void install(const Services& services) { installed() = services; }
+void install(const Services& services) {
+    installed() = services;
+}
 
 }  // namespace platform

@@ -27,7 +27,8 @@ void ProgramState::reset() {
         std::lock_guard guard(resetLock());
         pending.swap(resets());
     }
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it) (*it)();
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
+        (*it)();
 }
 
 }  // namespace platform

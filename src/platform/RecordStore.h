@@ -32,7 +32,7 @@ struct RecordError {
 
 // One record of a context. An attribute never set reads as none, which is not "".
 class ManagedRecord {
-public:
+  public:
     virtual ~ManagedRecord() = default;
     virtual const std::string& entityName() const = 0;
     virtual std::optional<std::string> valueForKey(const std::string& attribute) const = 0;
@@ -44,7 +44,7 @@ using RecordPtr = std::shared_ptr<ManagedRecord>;
 
 // A unit of work over one store: changes become durable at save(), in one transaction.
 class RecordContext {
-public:
+  public:
     virtual ~RecordContext() = default;
     // Records of the entity in store order (insertion order), pending inserts last and pending deletes
     // left out. The predicate is a comparison "attribute == 'text'" (joined by AND); none or "" is no
@@ -62,7 +62,7 @@ public:
 
 // Opens the store file of a model. The file is created 0600 in a 0700 folder when missing.
 class RecordStoreOpener {
-public:
+  public:
     struct Result {
         std::unique_ptr<RecordContext> context;  // null on failure
         std::optional<RecordError> error;

@@ -10,7 +10,7 @@ using TimerId = std::uint64_t;
 // The one main loop. Every callback of the platform comes from here, on the main thread, and never from
 // inside the call that caused it: work handed to post() or a timer runs on a later turn of the loop.
 class RunLoop {
-public:
+  public:
     virtual ~RunLoop() = default;
 
     // Runs the function on a later turn of the loop, in the order posted.
@@ -28,7 +28,7 @@ public:
 // Owns a timer for its lifetime: the timer is cancelled when the handle goes, so a released object is
 // never called back.
 class TimerHandle {
-public:
+  public:
     TimerHandle() = default;
     TimerHandle(RunLoop& loop, TimerId id) : loop_(&loop), id_(id) {}
     TimerHandle(TimerHandle&& other) noexcept { *this = std::move(other); }
@@ -46,12 +46,13 @@ public:
     ~TimerHandle() { cancel(); }
 
     void cancel() {
-        if (loop_) loop_->cancelTimer(id_);
+        if (loop_)
+            loop_->cancelTimer(id_);
         loop_ = nullptr;
     }
     bool active() const { return loop_ != nullptr; }
 
-private:
+  private:
     RunLoop* loop_ = nullptr;
     TimerId id_ = 0;
 };

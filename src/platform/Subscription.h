@@ -11,7 +11,7 @@ namespace platform {
 
 // Ends an observation when it goes: a released observer is never called back.
 class Subscription {
-public:
+  public:
     Subscription() = default;
     explicit Subscription(std::function<void()> end) : end_(std::move(end)) {}
     Subscription(Subscription&& other) noexcept : end_(std::exchange(other.end_, nullptr)) {}
@@ -27,11 +27,12 @@ public:
     ~Subscription() { reset(); }
 
     void reset() {
-        if (auto end = std::exchange(end_, nullptr)) end();
+        if (auto end = std::exchange(end_, nullptr))
+            end();
     }
     bool active() const { return static_cast<bool>(end_); }
 
-private:
+  private:
     std::function<void()> end_;
 };
 
@@ -40,7 +41,7 @@ private:
 // its subscriptions do.
 template <typename... Args>
 class SubscriberList {
-public:
+  public:
     SubscriberList() : state_(std::make_shared<State>()) {}
 
     Subscription subscribe(std::function<void(Args...)> callback) {
@@ -58,13 +59,14 @@ public:
         for (const auto& entry : snapshot) {
             const bool stillThere = std::any_of(state_->entries.begin(), state_->entries.end(),
                                                 [&](const Entry& e) { return e.id == entry.id; });
-            if (stillThere) (*entry.callback)(args...);
+            if (stillThere)
+                (*entry.callback)(args...);
         }
     }
 
     bool empty() const { return state_->entries.empty(); }
 
-private:
+  private:
     struct Entry {
         std::uint64_t id;
         std::shared_ptr<std::function<void(Args...)>> callback;

@@ -4,7 +4,7 @@ namespace platform {
 
 // The shared URL cache of the app's requests and web views.
 class UrlCache {
-public:
+  public:
     virtual ~UrlCache() = default;
     virtual void removeAllCachedResponses() = 0;
 };

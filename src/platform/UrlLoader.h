@@ -54,7 +54,7 @@ struct UrlError {
 
 // Delegate of a connection; a connection never calls it after it was cancelled or destroyed.
 class UrlConnectionDelegate {
-public:
+  public:
     virtual ~UrlConnectionDelegate() = default;
     virtual void connectionDidReceiveResponse(const UrlResponse& response) = 0;
     virtual void connectionDidReceiveData(const Bytes& chunk) = 0;
@@ -64,7 +64,7 @@ public:
 
 // A running delegate-style connection. Destroying it cancels it silently.
 class UrlConnection {
-public:
+  public:
     virtual ~UrlConnection() = default;
     virtual void cancel() = 0;
 };
@@ -73,7 +73,7 @@ public:
 // callback of that answer runs. Redirects are followed. A header value holding CR, LF or NUL is refused:
 // the request fails (callback with BadUrl) and nothing is sent.
 class UrlLoader {
-public:
+  public:
     using Completion =
         std::function<void(std::optional<UrlResponse> response, Bytes body, std::optional<UrlError> error)>;
 

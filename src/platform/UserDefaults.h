@@ -10,7 +10,7 @@ namespace platform {
 // Small persistent key-value state. Values are JSON values (strings, booleans, numbers, ...), the way
 // the phone platform's property lists hold them. Registered defaults answer look-ups but are never stored.
 class UserDefaults {
-public:
+  public:
     using Value = nlohmann::ordered_json;
 
     virtual ~UserDefaults() = default;

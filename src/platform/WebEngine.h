@@ -6,7 +6,7 @@ namespace platform {
 
 // What the system asks of the web engine outside any shown web view.
 class WebEngine {
-public:
+  public:
     virtual ~WebEngine() = default;
     // Makes a zero-size web view that is never shown, evaluates the script in it and gives the result
     // ("navigator.userAgent" gives the engine's own user agent, before any registered one applies).

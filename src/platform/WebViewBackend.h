@@ -71,7 +71,7 @@ inline WebViewUrlKind classifyWebViewUrl(const std::string& url) {
 // is let through, the web view itself reports did-start and then did-fail with CannotFindHost (-1003).
 // Callbacks come from the run loop, never from inside loadRequest/reload/goBack.
 class WebViewBackendDelegate {
-public:
+  public:
     virtual ~WebViewBackendDelegate() = default;
     virtual bool webViewShouldStartLoad(const UrlRequest& request, NavigationType type) = 0;
     virtual void webViewDidStartLoad() = 0;
@@ -82,7 +82,7 @@ public:
 // The engine behind one web view of the view model. The view model owns it and keeps its frame, hidden
 // state and z-order in step.
 class WebViewBackend {
-public:
+  public:
     virtual ~WebViewBackend() = default;
     // A weak link: the owner clears it (or destroys the backend) before the delegate goes.
     virtual void setDelegate(WebViewBackendDelegate* delegate) = 0;
@@ -104,7 +104,7 @@ public:
 };
 
 class WebViewFactory {
-public:
+  public:
     virtual ~WebViewFactory() = default;
     virtual std::unique_ptr<WebViewBackend> makeWebView() = 0;
 };

@@ -11,7 +11,7 @@ namespace platform {
 // The back list of one web view of the fake or the headless platform: every committed page with the
 // request that shows it again.
 class WebViewHistory {
-public:
+  public:
     // How a committed load changes the list: a new page, the same page again (reload), or one back.
     enum class Move { Forward, Reload, Back };
 
@@ -21,7 +21,7 @@ public:
     std::optional<UrlRequest> previous() const;
     std::size_t size() const { return entries_.size(); }
 
-private:
+  private:
     std::vector<UrlRequest> entries_;
     std::size_t index_ = 0;
 };

@@ -31,7 +31,7 @@ struct FakeWebViewDecision {
 // engine does; everything after it waits for the test. The entries simulate...() stand for the page
 // making a navigation.
 class FakeWebViewBackend : public WebViewBackend {
-public:
+  public:
     // A settle() that keeps finding work (a delegate reloading on every failure) ends after this many.
     static constexpr std::size_t kMaxStepsPerSettle = 10000;
     // Redirect chains longer than this fail, as the engine's do.
@@ -84,7 +84,7 @@ public:
     // Held by the factory's list; ends the listing when the backend goes.
     void keepRegistration(Subscription registration) { registration_ = std::move(registration); }
 
-private:
+  private:
     struct Navigation {
         UrlRequest request;
         NavigationType type = NavigationType::Other;

@@ -13,7 +13,7 @@ namespace platform::fake {
 // Makes fake web views that share one scripted site, and keeps a list of the live ones so a test can
 // reach the web view that the system made.
 class FakeWebViewFactory : public WebViewFactory {
-public:
+  public:
     FakeWebViewFactory();
 
     std::unique_ptr<WebViewBackend> makeWebView() override;
@@ -27,7 +27,7 @@ public:
     // Settles every live backend until none has a pending step; returns how many steps ran.
     std::size_t settleAll();
 
-private:
+  private:
     struct Registry {
         std::vector<FakeWebViewBackend*> live;
         std::size_t made = 0;

@@ -22,14 +22,14 @@ struct FakeWebPage {
 // The pages that the fake web views of one factory see, by exact address. An address without a page of
 // its own gets the default page, an empty page with status 200 unless the test sets another.
 class FakeWebViewSite {
-public:
+  public:
     void setPage(const std::string& url, FakeWebPage page) { pages_[url] = std::move(page); }
     void setPage(const std::string& url, int statusCode, std::string body);
     void removePage(const std::string& url) { pages_.erase(url); }
     void setDefaultPage(FakeWebPage page) { defaultPage_ = std::move(page); }
     const FakeWebPage& pageFor(const std::string& url) const;
 
-private:
+  private:
     std::map<std::string, FakeWebPage> pages_;
     FakeWebPage defaultPage_;
 };

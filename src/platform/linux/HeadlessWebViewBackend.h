@@ -21,7 +21,7 @@ class HeadlessWebViewTransfer;
 // its own. No script runs; "document.URL" is answered from the committed address. Callbacks come from
 // the run loop, and each load holds the loop's I/O count from the moment it goes ahead until it ends.
 class HeadlessWebViewBackend : public WebViewBackend {
-public:
+  public:
     explicit HeadlessWebViewBackend(LinuxRunLoop& loop);
     ~HeadlessWebViewBackend() override;
     HeadlessWebViewBackend(const HeadlessWebViewBackend&) = delete;
@@ -51,7 +51,7 @@ public:
     // Held by the factory's list; ends the listing when the backend goes.
     void keepRegistration(Subscription registration) { registration_ = std::move(registration); }
 
-private:
+  private:
     struct Navigation {
         UrlRequest request;
         NavigationType type = NavigationType::Other;

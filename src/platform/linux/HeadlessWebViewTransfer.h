@@ -10,7 +10,7 @@ namespace platform {
 // One page request of a headless web view, as a connection of the shared loader. It forwards the
 // connection's calls to its handlers until it is detached; the connection is cancelled when it goes.
 class HeadlessWebViewTransfer : public UrlConnectionDelegate {
-public:
+  public:
     struct Handlers {
         std::function<void(const UrlResponse&)> response;
         std::function<void(const Bytes&)> data;
@@ -32,7 +32,7 @@ public:
     void connectionDidFinishLoading() override;
     void connectionDidFailWithError(const UrlError& error) override;
 
-private:
+  private:
     Handlers handlers_;
     std::unique_ptr<UrlConnection> connection_;
 };

@@ -19,35 +19,35 @@ namespace webheadless {
 
 // The shared loader, counting what the web views hand it: the pseudo-host must never get here.
 class CountingUrlLoader : public platform::UrlLoader {
-public:
+  public:
     explicit CountingUrlLoader(platform::UrlLoader& inner) : inner_(inner) {}
     void sendAsynchronous(const platform::UrlRequest& request, Completion completion) override;
     std::unique_ptr<platform::UrlConnection> openConnection(
         const platform::UrlRequest& request, platform::UrlConnectionDelegate& delegate) override;
     std::size_t count() const { return count_; }
 
-private:
+  private:
     platform::UrlLoader& inner_;
     std::size_t count_ = 0;
 };
 
 // A private folder for the platform's files, removed with everything in it when it goes.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // The contract's world on the real platform without a display (the GLib loop, the shared libsoup loader
 // with its cookie jar) with a SoupServer in the test process. The shared loader is wrapped to count.
 class HeadlessHarness {
-public:
+  public:
     using Backend = platform::HeadlessWebViewBackend;
     static constexpr double kRealWait = 10;
 
@@ -78,7 +78,7 @@ public:
     WebTestServer& server() { return server_; }
     platform::HeadlessWebViewFactory& factory() { return factory_; }
 
-private:
+  private:
     TempFolder folder_;
     platform::LinuxPlatform platform_;
     WebTestServer server_;

@@ -16,7 +16,7 @@ using webcontract::get;
 using webcontract::RecordingDelegate;
 
 class HeadlessWebViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { web->setDelegate(&delegate); }
 
     void load(const UrlRequest& request) {

@@ -29,7 +29,7 @@ struct ServedPage {
 // A SoupServer on 127.0.0.1 with a free port, on the default main context, so the test's run loop
 // serves it. Pages are found by exact path; other paths answer 404. Every request is logged.
 class WebTestServer {
-public:
+  public:
     WebTestServer();
     ~WebTestServer();
     WebTestServer(const WebTestServer&) = delete;
@@ -39,7 +39,7 @@ public:
     std::string url(const std::string& path) const;
     const std::vector<ServedRequest>& received() const { return received_; }
 
-private:
+  private:
     static void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self);
 
     SoupServer* server_;
@@ -50,14 +50,14 @@ private:
 
 // A loopback port that refuses connections: bound but never listening, for as long as it lives.
 class RefusingPort {
-public:
+  public:
     RefusingPort();
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
-private:
+  private:
     GSocket* socket_;
     int port_ = 0;
 };

@@ -85,7 +85,8 @@ TEST_F(LinuxUrlLoaderTest, PostBodyGoesOutAsGivenLabelledAsFormData) {
 }
 
 TEST_F(LinuxUrlLoaderTest, PostWithoutBodyCarriesNoContentType) {
-    server.on("/empty", [](SoupServerMessage* message, const auto&) { TestServer::respond(message, 200, ""); });
+    server.on("/empty",
+              [](SoupServerMessage* message, const auto&) { TestServer::respond(message, 200, ""); });
     UrlRequest request;
     request.url = server.url("/empty");
     request.method = "POST";

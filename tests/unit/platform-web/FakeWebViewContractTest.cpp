@@ -16,7 +16,7 @@ using platform::fake::FakeWebViewBackend;
 
 // The contract's world on the fake: a scripted site, and a loop that the harness turns step by step.
 class FakeHarness {
-public:
+  public:
     using Backend = FakeWebViewBackend;
 
     FakeHarness() {
@@ -64,7 +64,7 @@ public:
         backend.simulateNavigation(url, type);
     }
 
-private:
+  private:
     bool deliverOne() {
         for (auto* backend : factory_.backends())
             if (backend->deliverNext())

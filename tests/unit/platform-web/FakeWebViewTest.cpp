@@ -22,7 +22,7 @@ using webcontract::get;
 using webcontract::RecordingDelegate;
 
 class FakeWebViewTest : public ::testing::Test {
-protected:
+  protected:
     FakeWebViewBackend& make() {
         owned.push_back(factory.makeWebView());
         auto& backend = static_cast<FakeWebViewBackend&>(*owned.back());

@@ -38,7 +38,7 @@ inline std::string decisionText(NavigationType type, const std::string& url) {
 
 // Records every callback as a line of text, so a test compares whole sequences.
 class RecordingDelegate : public platform::WebViewBackendDelegate {
-public:
+  public:
     std::vector<std::string> events;
     std::function<bool(const UrlRequest&, NavigationType)> decide;
     std::function<void()> onStart;
@@ -81,7 +81,7 @@ inline UrlRequest get(const std::string& url) {
 
 template <typename Harness>
 class WebViewContract : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { web->setDelegate(&delegate); }
 
     // Turns the loop until the given number of loads have ended (finished or failed).
