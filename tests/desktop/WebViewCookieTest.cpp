@@ -7,7 +7,7 @@
 #include "platform/linux/LinuxCookieStorage.h"
 #include "platform/linux/LinuxUrlCache.h"
 #include "platform/linux/LinuxUrlLoader.h"
-#include "unit/platform-web/WebViewContract.h"
+#include "unit/platform/WebViewContract.h"
 
 namespace desktoptest {
 namespace {

@@ -7,7 +7,7 @@
 #include "WebViewGtkHarness.h"
 #include "platform/gtk/GtkUserAgentText.h"
 #include "platform/gtk/GtkWebViewErrorMap.h"
-#include "unit/platform-web/WebViewContract.h"
+#include "unit/platform/WebViewContract.h"
 
 namespace desktoptest {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
-#include "unit/platform-ui/UiTest.h"
+#include "unit/platform/ui/UiTest.h"
 
 namespace platform::ui::test {
 namespace {

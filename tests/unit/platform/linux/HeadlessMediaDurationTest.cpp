@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/HeadlessMediaDuration.h"
-#include "unit/platform-app/TempFolder.h"
-#include "unit/platform-linux-app/MediaBytes.h"
+#include "unit/platform/TempFolder.h"
+#include "unit/platform/linux/MediaBytes.h"
 
 using namespace platform;
 namespace mb = media_bytes;

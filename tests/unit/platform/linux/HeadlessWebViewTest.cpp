@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/CookieStorage.h"
-#include "unit/platform-linux-web/HeadlessHarness.h"
-#include "unit/platform-web/WebViewContract.h"
+#include "unit/platform/WebViewContract.h"
+#include "unit/platform/linux/HeadlessHarness.h"
 
 namespace {
 

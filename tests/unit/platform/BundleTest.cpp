@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/Bundle.h"
-#include "unit/platform-app/TempFolder.h"
+#include "unit/platform/TempFolder.h"
 
 using namespace platform;
 

@@ -1,5 +1,5 @@
-#include "unit/platform-linux-web/HeadlessHarness.h"
-#include "unit/platform-web/WebViewContract.h"
+#include "unit/platform/WebViewContract.h"
+#include "unit/platform/linux/HeadlessHarness.h"
 
 namespace webcontract {
 INSTANTIATE_TYPED_TEST_SUITE_P(Headless, WebViewContract, webheadless::HeadlessHarness);

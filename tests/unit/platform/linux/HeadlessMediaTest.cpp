@@ -8,8 +8,8 @@
 #include "platform/linux/HeadlessMoviePlayerFactory.h"
 #include "platform/linux/LinuxApplicationHost.h"
 #include "platform/linux/LinuxRunLoop.h"
-#include "unit/platform-app/TempFolder.h"
-#include "unit/platform-linux-app/MediaBytes.h"
+#include "unit/platform/TempFolder.h"
+#include "unit/platform/linux/MediaBytes.h"
 
 using namespace platform;
 namespace mb = media_bytes;

@@ -7,7 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageResource.h"
 #include "platform/ui/ProgressView.h"
-#include "unit/platform-ui/UiTest.h"
+#include "unit/platform/ui/UiTest.h"
 
 namespace platform::ui::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "platform/fake/FakePlatform.h"
 #include "platform/fake/FakeWebViewFactory.h"
-#include "unit/platform-web/WebViewContract.h"
+#include "unit/platform/WebViewContract.h"
 
 namespace webfake {
 

@@ -1,7 +1,7 @@
 #include <optional>
 
 #include "platform/ui/Button.h"
-#include "unit/platform-ui/UiTest.h"
+#include "unit/platform/ui/UiTest.h"
 
 namespace platform::ui::test {
 namespace {

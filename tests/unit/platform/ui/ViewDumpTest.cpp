@@ -3,7 +3,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewDump.h"
-#include "unit/platform-ui/UiTest.h"
+#include "unit/platform/ui/UiTest.h"
 
 namespace platform::ui::test {
 namespace {

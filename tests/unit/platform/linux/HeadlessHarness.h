@@ -13,7 +13,7 @@
 #include "platform/linux/LinuxRunLoop.h"
 #include "platform/linux/LinuxUrlLoader.h"
 #include "platform/linux/LinuxWebEngine.h"
-#include "unit/platform-linux-web/WebTestServer.h"
+#include "unit/platform/linux/WebTestServer.h"
 
 namespace webheadless {
 

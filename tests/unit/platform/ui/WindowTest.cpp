@@ -1,6 +1,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "unit/platform-ui/UiTest.h"
+#include "unit/platform/ui/UiTest.h"
 
 namespace platform::ui::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "unit/platform-linux-web/HeadlessHarness.h"
+#include "unit/platform/linux/HeadlessHarness.h"
 
 #include <glib/gstdio.h>
 

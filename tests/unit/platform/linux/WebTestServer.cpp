@@ -1,4 +1,4 @@
-#include "unit/platform-linux-web/WebTestServer.h"
+#include "unit/platform/linux/WebTestServer.h"
 
 #include <gio/gio.h>
 

@@ -1,7 +1,7 @@
 #include <functional>
 
 #include "platform/ui/ScrollView.h"
-#include "unit/platform-ui/UiTest.h"
+#include "unit/platform/ui/UiTest.h"
 
 namespace platform::ui::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/Files.h"
 #include "platform/linux/LinuxAppServices.h"
 #include "platform/linux/LinuxRunLoop.h"
-#include "unit/platform-app/TempFolder.h"
+#include "unit/platform/TempFolder.h"
 
 using namespace platform;
 
