@@ -77,7 +77,7 @@ TavrineViewController::~TavrineViewController() {
     if (outlets_.webView)
         outlets_.webView->clearDelegate();
     companions_ = Companions{};
-    // The screen stops observing the store's payment queue here once purchases exist.
+    // PENDING(purchases): the screen stops observing the store's payment queue here.
     purchase_.productsRequest.reset();
 }
 
@@ -199,15 +199,18 @@ void TavrineViewController::viewDidLoad() {
     for (View* view : {outlets_.menuBackView, outlets_.supportBlankView})
         if (view)
             view->setAlpha(0);
-    // The slide menu, the notice popups, the footer's first state, the progress overlay's style and the
-    // switching off of reminders join the view load here; the menu will take this volume.
+    // PENDING(menu): the slide menu is made here and takes this volume.
+    // PENDING(popups): the notice-popup controller is made here.
+    // PENDING(footer): the footer gets its first state here.
+    // PENDING(purchases): the progress overlay of the purchase gets its style here.
+    // PENDING(reminders): unless the settings allow reminders, kinds "1", "2" and "3" are stopped here.
     companions_.menuBgmVolume = volume;
     // Posted to everyone: the screen's own observer re-arms the reminders before the first page loads.
     if (auto* notifications = platform::current().notificationCenter)
         notifications->postNotification(kTavrineViewActiveNotification);
     setLeftoverTransactionMode(true);
-    // The screen starts observing the store's payment queue here, before the first page, once purchases
-    // exist.
+    // PENDING(purchases): the screen starts observing the store's payment queue here, before the first
+    // page.
     loadFirstPage();
 }
 
@@ -239,8 +242,8 @@ void TavrineViewController::observeNotifications() {
     auto* notifications = platform::current().notificationCenter;
     if (!notifications)
         return;
-    // "PopupOpen" is observed here once the notice popups exist, and "SupportClose" once the slide menu
-    // does.
+    // PENDING(popups): "PopupOpen" is observed here.
+    // PENDING(menu): "SupportClose" is observed here.
     companions_.tavrineViewActiveObserver =
         notifications->addObserver(kTavrineViewActiveNotification, guarded([this] { tavrineViewActive(); }));
 }
@@ -297,8 +300,8 @@ void TavrineViewController::setNetworkActivityIndicatorVisible(bool visible) {
 void TavrineViewController::tavrineViewActive() {
     if (settings_.localPushSetting != std::string("1"))
         return;
-    // With reminders allowed, the reminders of kinds "1", "2" and "3" are armed again here once the
-    // player's reminder switch is read.
+    // PENDING(reminders): when the player's reminder switch is on too, the reminders of kinds "1", "2"
+    // and "3" are armed again here.
 }
 
 bool TavrineViewController::isPopupClosePending() const {

@@ -410,9 +410,9 @@ class TavrineViewController : public platform::ui::ViewController,
     // The user record's callback page, decoded, with "?app_id=" and the app id; none without one.
     std::optional<std::string> callbackPageUrl() const;
 
-    // Companions that later parts of the screen bring. Until the popup controller exists no popup close
-    // is pending, and until the menu exists it is never open.
+    // PENDING(popups): answers from the popup controller; until it exists no popup close is pending.
     bool isPopupClosePending() const;
+    // PENDING(menu): answers from the slide menu; until it exists the menu is never open.
     bool isMenuOpen() const;
 
     // Page-load cycle steps.

@@ -133,23 +133,23 @@ bool TavrineViewController::webViewShouldStartLoadWithRequestNavigationType(
     restoreVsidCookieIfMissing();
     saveVsid();
     if (beginsWith(url, handOver_.siteUrl + kTutorialStartPath)) {
-        // The tutorial's start is reported to the install-attribution service here once the revenue
-        // events exist.
+        // PENDING(purchases): the tutorial's start is reported to the install-attribution service here.
     }
     if (navigationType == platform::NavigationType::FormSubmitted && contains(url, kChargeTopPath)) {
-        // The purchase overlay, which blocks touches until the purchase flow removes it, comes up here.
+        // PENDING(purchases): the purchase overlay, which blocks touches until the purchase flow removes
+        // it, comes up here.
     }
     if (beginsWith(url, kChargeRequestCommand)) {
-        // The purchase command starts here with the address once purchases exist.
+        // PENDING(purchases): the purchase command starts here with the address.
     }
     if (beginsWith(url, kTransferResponseCommand))
         handleTransferAnswer(url);
     for (const char* page : kPlatformTopPages)
         if (url == handOver_.tvxPfUrl + page)
             moveSiteTop();
-    // With reminders enabled in the settings and by the player, an address with a query schedules the
-    // stamina reminder, below "/story/result" the story-ending reminder and below "/mypage/top" the
-    // birthday reminder here, from the decoded query, once the reminders exist.
+    // PENDING(reminders): with reminders enabled in the settings and by the player, an address with a
+    // query schedules the stamina reminder here, below "/story/result" the story-ending reminder and below
+    // "/mypage/top" the birthday reminder, from the decoded query.
     return answerForLoad(url);
 }
 

@@ -94,7 +94,8 @@ void TavrineViewController::connectionDidFinishLoading() {
 
 void TavrineViewController::dispatchAnswer(const std::string& code, const std::optional<std::string>& body) {
     if (code == kPostIdChargeStartHistory) {
-        // The purchase flow queues the payment of the pending product here, whatever the answer says.
+        // PENDING(purchases): the purchase flow queues the payment of the pending product here, whatever
+        // the answer says.
         return;
     }
     if (body && body->empty()) {
@@ -111,9 +112,10 @@ void TavrineViewController::dispatchAnswer(const std::string& code, const std::o
     handleAnswer(code, *answer);
 }
 
-// An answer that cannot be read changes no flag; the purchase report and the max-retry notice are sent
-// again from here once purchases exist, every other request ends quietly.
-void TavrineViewController::handleUnreadableAnswer(const std::string& code) {}
+// An answer that cannot be read changes no flag, and every request of the screen ends quietly.
+void TavrineViewController::handleUnreadableAnswer(const std::string& code) {
+    // PENDING(purchases): the purchase report and the max-retry notice are sent again from here.
+}
 
 // Every parsed answer replaces all ten release flags and the review flag: a key the answer lacks sets its
 // feature to 0, so flags of earlier answers never survive.
@@ -131,14 +133,15 @@ void TavrineViewController::setReleaseFlags(const StringDictionary& answer) {
 void TavrineViewController::handleAnswer(const std::string& code, const StringDictionary& answer) {
     const bool accepted = native_.result == std::string("1");
     if (code == kPostIdPurchaseReport) {
-        // The purchase report's answer goes to the purchase flow here with result, status and call_back.
+        // PENDING(purchases): the purchase report's answer goes to the purchase flow here with result,
+        // status and call_back.
     } else if (code == kPostIdDeviceToken) {
         if (accepted)
             recordAcceptedDeviceToken();
         else
             retryConnectionDeviceTokenId();
     } else if (code == kPostIdMaxRetryNotice) {
-        // The max-retry notice's answer goes to the purchase flow here with its status.
+        // PENDING(purchases): the max-retry notice's answer goes to the purchase flow here with its status.
     } else if (code == kPostIdAdId) {
         if (accepted) {
             platform::UserDefaults& defaults = *platform::current().userDefaults;
@@ -167,7 +170,8 @@ void TavrineViewController::recordAcceptedDeviceToken() {
 void TavrineViewController::connectionDidFailWithError(const platform::UrlError& error) {
     const std::string code = answerCode();
     if (code == kPostIdChargeStartHistory) {
-        // The purchase flow queues the payment of the pending product here; the flag stays set for it.
+        // PENDING(purchases): the purchase flow queues the payment of the pending product here; the flag
+        // stays set for it.
         return;
     }
     const std::uint64_t sendsBefore = nativeSendCount_;
@@ -176,11 +180,11 @@ void TavrineViewController::connectionDidFailWithError(const platform::UrlError&
         native_.connected = false;
 }
 
-// The requests that are sent again after an empty answer or a failed connection. The purchase report and
-// the max-retry notice are sent again here once purchases exist.
+// The requests that are sent again after an empty answer or a failed connection.
 void TavrineViewController::retryAfterFailure(const std::string& code) {
     if (code == kPostIdDeviceToken)
         retryConnectionDeviceTokenId();
+    // PENDING(purchases): the purchase report and the max-retry notice are sent again here.
 }
 
 // Only a token that differs from the accepted one is sent again; one sent only because acceptance was
@@ -198,10 +202,10 @@ void TavrineViewController::retryConnectionDeviceTokenId() {
 
 void TavrineViewController::responsePostUserStatus(const std::optional<std::string>& status) {
     if (status == std::string("1")) {
-        // The footer checks its buttons against the release flags here once the footer bar is in place.
+        // PENDING(footer): the footer checks its buttons against the release flags here.
     } else {
-        // Here the fourth slot is enabled exactly when the bar type is 11 and the first exactly when it is
-        // not 1, once the footer bar is in place.
+        // PENDING(footer): the fourth slot is enabled here exactly when the bar type is 11, and the first
+        // exactly when it is not 1.
     }
     if (outlets_.indicatorView) {
         outlets_.indicatorView->stopAnimating();

@@ -142,7 +142,7 @@ void TavrineViewController::layoutTablet(bool initial, const ApplicationFrame& f
     place(outlets_.supportBlankView, {768, t, 577, frame.height});
 }
 
-// The mark is cleared by the screen's next layout pass, which the notice popups bring.
+// PENDING(popups): the mark is cleared by the screen's next layout pass, which the notice popups bring.
 void TavrineViewController::statusBarFrameWillChange() {
     setStatusBarChangePending(true);
     LayoutSetting(false);

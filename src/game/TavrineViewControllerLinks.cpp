@@ -191,8 +191,8 @@ void TavrineViewController::moviePlayBackDidFinish(platform::MoviePlayer::Finish
     showStatusBar();
     movie_.moviePlayer.reset();
     startTrack(music_.playBgmName);
-    // The footer shows the icons of its current bar type here again, with the fourth slot disabled while
-    // its alpha is 0, once the footer bar is in place.
+    // PENDING(footer): the footer shows the icons of its current bar type here again, with the fourth slot
+    // disabled while its alpha is 0.
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -215,13 +215,13 @@ void TavrineViewController::handleTransferAnswer(const std::string& url) {
 
 void TavrineViewController::finishTransfer(const std::string& callbackUrl) {
     handOver_.transfer = false;
-    // The slide menu leaves transfer mode here too once it exists.
+    // PENDING(menu): the slide menu leaves transfer mode here too.
     TavrineCookieManager::sharedManager().parseCookieData(callbackUrl);
     TavrineCommon::postRequestSessionCheck(handOver_.tvxPfUrl, handOver_.appId, kTransferSessionCheckKind);
     showNotice(kTransferSuccessTitle, kTransferSuccessMessage);
     if (auto* adConversion = platform::current().adConversion)
         adConversion->sendEvent(BuildSettings::kAdConversionAccessCode, kTransferActionCode);
-    // The install event of the transfer is reported here once the revenue events exist.
+    // PENDING(purchases): the install event of the transfer is reported here.
     moveSiteTop();
 }
 
@@ -232,7 +232,7 @@ CustomAlert::TapButton TavrineViewController::tapTrasferErrorAlert() {
 // "YES" lets the player enter the data again on the transfer start page; "NO" leaves the game screen.
 void TavrineViewController::handleTransferErrorChoice(int buttonIndex) {
     if (buttonIndex == kTransferRetryIndex) {
-        // The footer's four page slots are disabled here first once the footer bar is in place.
+        // PENDING(footer): the footer's four page slots are disabled here first.
         loadPage(transferStartPageUrl());
     } else if (buttonIndex == kTransferLeaveIndex) {
         setStatusBarHidden(true);

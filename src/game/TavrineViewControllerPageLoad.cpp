@@ -57,8 +57,10 @@ void TavrineViewController::webViewDidFinishLoad(platform::ui::WebView& webView)
         outlets_.webView->stringByEvaluatingJavaScriptFromString(kTouchCalloutOffScript);
     requestAdIdIfDue(url);
     requestDeviceTokenIfDue(url);
-    // The footer is set for the page here (outside transfer mode), which may send the user status, and
-    // then the problem report follows when "udLogFlag" asks for it and nothing is in flight.
+    // PENDING(footer): outside transfer mode the footer is set for the page here, which may send the
+    // user status.
+    // PENDING(purchases): the problem report follows here when "udLogFlag" asks for it and nothing is in
+    // flight.
 }
 
 void TavrineViewController::requestAdIdIfDue(const std::string& url) {

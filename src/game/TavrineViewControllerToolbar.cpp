@@ -6,7 +6,7 @@ void TavrineViewController::bindToolbarActions() {
     bindAction("tapThirdButton", guarded([this] { tapThirdButton(); }));
     bindAction("tapFourthButton", guarded([this] { tapFourthButton(); }));
     bindAction("tapReloadButton", guarded([this] { tapReloadButton(); }));
-    // The menu button's "tapSupportButton" is bound here once the slide menu exists.
+    // PENDING(menu): the menu button's "tapSupportButton" is bound here.
 }
 
 // The first slot is the back button while it holds "back"; the other names are the footer's page buttons,
@@ -14,20 +14,20 @@ void TavrineViewController::bindToolbarActions() {
 void TavrineViewController::tapFirstButton() {
     if (footer_.firstButtonImage == "back")
         tapBackButton();
-    // Any other name goes to the footer bar's tap handling here once the footer bar is in place.
+    // PENDING(footer): any other name goes to the footer bar's tap handling here.
 }
 
 void TavrineViewController::tapSecondButton() {
-    // The footer bar handles the tap on the name this slot holds here once it is in place.
+    // PENDING(footer): the footer bar handles the tap on the name this slot holds here.
 }
 
 void TavrineViewController::tapThirdButton() {
-    // The footer bar handles the tap on the name this slot holds here once it is in place.
+    // PENDING(footer): the footer bar handles the tap on the name this slot holds here.
 }
 
 void TavrineViewController::tapFourthButton() {
-    // The footer bar handles the tap here once it is in place: "recommend" while the recommend button
-    // shows, else the name this slot holds.
+    // PENDING(footer): the footer bar handles the tap here: "recommend" while the recommend button shows,
+    // else the name this slot holds.
 }
 
 // Back never acts while a popup's close is pending. With no page to go back to it leaves the screen in
@@ -40,11 +40,11 @@ void TavrineViewController::tapBackButton() {
     } else if (handOver_.transfer) {
         setStatusBarHidden(true);
         dismissViewController(true);
-        // Leaving the screen also ends its observation of the store's payment queue here once purchases
-        // exist.
+        // PENDING(purchases): leaving the screen also ends its observation of the store's payment queue
+        // here.
     }
     if (isMenuOpen()) {
-        // The menu slides out here.
+        // PENDING(menu): the menu slides out here.
     }
 }
 
@@ -52,6 +52,6 @@ void TavrineViewController::tapReloadButton() {
     if (!isPopupClosePending() && outlets_.webView)
         outlets_.webView->reload();
     if (isMenuOpen()) {
-        // The menu slides out here, also while a popup's close is pending.
+        // PENDING(menu): the menu slides out here, also while a popup's close is pending.
     }
 }

@@ -125,8 +125,8 @@ void TavrineViewController::stopAllMusic() {
 }
 
 // A name other than the three tracks, "" included, leaves the music off; a volume of 0 starts nothing.
-// Tracks start at the volume handed to the slide menu; the menu's own volume takes its place once the
-// menu exists.
+// Tracks start at the volume handed to the slide menu.
+// PENDING(menu): the menu's own volume takes the place of the volume handed to it.
 void TavrineViewController::startTrack(const std::string& trackName) {
     for (const auto& [name, player] : players(companions_.appDelegate)) {
         if (trackName == name && player)
