@@ -464,13 +464,9 @@ class TavrineViewController : public platform::ui::ViewController,
     // In-page commands and native requests: the declarations that their sources add
     // (TavrineViewControllerCommands.cpp, ...Links.cpp, ...Native.cpp, ...Dispatch.cpp).
   public:
-    // Codes of the native requests (postId).
-    static constexpr const char* kPostIdPurchaseReport = "1";
+    // Codes of the screen's own native requests (postId); other concerns keep theirs.
     static constexpr const char* kPostIdDeviceToken = "2";
     static constexpr const char* kPostIdUserStatus = "3";
-    static constexpr const char* kPostIdMaxRetryNotice = "5";
-    static constexpr const char* kPostIdChargeStartHistory = "10";
-    static constexpr const char* kPostIdProblemReport = "11";
     static constexpr const char* kPostIdAdId = "14";
     static constexpr const char* kPostIdDeviceTime = "17";
 
@@ -506,11 +502,7 @@ class TavrineViewController : public platform::ui::ViewController,
     std::optional<platform::Bytes>& answerBuffer();
     const std::string& answerCode() const;
     void dispatchAnswer(const std::string& code, const std::optional<std::string>& body);
-    void handleUnreadableAnswer(const std::string& code);
     void setReleaseFlags(const StringDictionary& answer);
-    void handleAnswer(const std::string& code, const StringDictionary& answer);
-    void recordAcceptedDeviceToken();
-    void retryAfterFailure(const std::string& code);
 
     std::vector<std::shared_ptr<NativeExchange>> nativeExchanges_;
     NativeExchange* currentExchange_ = nullptr;

@@ -5,17 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "game/NativeAnswerTable.h"
 #include "game/TavrineViewController.h"
 #include "net/WebAccessUtil.h"
-#include "platform/Platform.h"
-#include "platform/UserDefaults.h"
-#include "platform/ui/ActivityIndicatorView.h"
 
 namespace {
 
-constexpr const char* kRegistAdIdDone = "complete";
 constexpr const char* kReviewFlagKey = "in_review_flag";
-constexpr int kDeviceTokenSends = 5;
 
 // Answer keys of the footer's release flags and the feature name each fills, in the order they are set.
 constexpr std::array<std::pair<const char*, const char*>, 10> kReleaseFlags{{
@@ -79,9 +75,12 @@ bool TavrineViewController::boolValue(const nlohmann::json& value) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The dispatcher. An answer is handled by the code of the connection that received it; the flag of the
-// request in flight clears at the end unless the handling has sent a request of its own, which is then in
-// flight.
+// The dispatcher. An answer is handled by the route of the code of the connection that received it
+// (NativeAnswerTable); the flag of the request in flight clears at the end unless the handling has sent a
+// request of its own, which is then in flight.
+//
+// PENDING(purchases): the purchase report ("1"), the max-retry notice ("5"), the charge-start history
+// ("10") and the problem report ("11") register their routes from src/purchase.
 
 void TavrineViewController::connectionDidFinishLoading() {
     const std::string code = answerCode();
@@ -92,29 +91,28 @@ void TavrineViewController::connectionDidFinishLoading() {
         native_.connected = false;
 }
 
+// An answer that cannot be read changes no flag.
 void TavrineViewController::dispatchAnswer(const std::string& code, const std::optional<std::string>& body) {
-    if (code == kPostIdChargeStartHistory) {
-        // PENDING(purchases): the purchase flow queues the payment of the pending product here, whatever
-        // the answer says.
+    const NativeAnswerRoute* route = NativeAnswerTable::routeFor(code);
+    if (route && route->takenUnread) {
+        route->takenUnread(*this);
         return;
     }
     if (body && body->empty()) {
-        retryAfterFailure(code);
+        if (route && route->retried)
+            route->retried(*this);
         return;
     }
     const auto answer = body ? WebAccessUtil::parseReceiveData(*body) : std::nullopt;
     if (!answer) {
-        handleUnreadableAnswer(code);
+        if (route && route->unreadable)
+            route->unreadable(*this);
         return;
     }
     native_.result = valueOf(*answer, "result");
     setReleaseFlags(*answer);
-    handleAnswer(code, *answer);
-}
-
-// An answer that cannot be read changes no flag, and every request of the screen ends quietly.
-void TavrineViewController::handleUnreadableAnswer(const std::string& code) {
-    // PENDING(purchases): the purchase report and the max-retry notice are sent again from here.
+    if (route && route->answered)
+        route->answered(*this, *answer);
 }
 
 // Every parsed answer replaces all ten release flags and the review flag: a key the answer lacks sets its
@@ -130,87 +128,19 @@ void TavrineViewController::setReleaseFlags(const StringDictionary& answer) {
     footer_.inReviewMode = review && boolValue(*review);
 }
 
-void TavrineViewController::handleAnswer(const std::string& code, const StringDictionary& answer) {
-    const bool accepted = native_.result == std::string("1");
-    if (code == kPostIdPurchaseReport) {
-        // PENDING(purchases): the purchase report's answer goes to the purchase flow here with result,
-        // status and call_back.
-    } else if (code == kPostIdDeviceToken) {
-        if (accepted)
-            recordAcceptedDeviceToken();
-        else
-            retryConnectionDeviceTokenId();
-    } else if (code == kPostIdMaxRetryNotice) {
-        // PENDING(purchases): the max-retry notice's answer goes to the purchase flow here with its status.
-    } else if (code == kPostIdAdId) {
-        if (accepted) {
-            platform::UserDefaults& defaults = *platform::current().userDefaults;
-            defaults.setString(kRegistAdIdKey, kRegistAdIdDone);
-            defaults.synchronize();
-        }
-    } else if (code == kPostIdUserStatus) {
-        responsePostUserStatus(valueOf(answer, "status"));
-    }
-}
-
-// The accepted token is the one current now; with none the accepted token is forgotten as well.
-void TavrineViewController::recordAcceptedDeviceToken() {
-    platform::UserDefaults& defaults = *platform::current().userDefaults;
-    if (const auto latest = defaults.stringForKey(kLatestDeviceTokenKey))
-        defaults.setString(kDeviceTokenKey, *latest);
-    else
-        defaults.removeObjectForKey(kDeviceTokenKey);
-    defaults.setString(kForceDeviceTokenKey, kForceDeviceTokenDone);
-    defaults.synchronize();
-}
-
 // ---------------------------------------------------------------------------------------------------
-// Failures and retries.
+// Failures. A request whose failure its route takes stays in flight for what the route goes on with;
+// the others are sent again by their route, or end.
 
 void TavrineViewController::connectionDidFailWithError(const platform::UrlError& error) {
-    const std::string code = answerCode();
-    if (code == kPostIdChargeStartHistory) {
-        // PENDING(purchases): the purchase flow queues the payment of the pending product here; the flag
-        // stays set for it.
+    const NativeAnswerRoute* route = NativeAnswerTable::routeFor(answerCode());
+    if (route && route->failedInFlight) {
+        route->failedInFlight(*this);
         return;
     }
     const std::uint64_t sendsBefore = nativeSendCount_;
-    retryAfterFailure(code);
+    if (route && route->retried)
+        route->retried(*this);
     if (nativeSendCount_ == sendsBefore)
         native_.connected = false;
-}
-
-// The requests that are sent again after an empty answer or a failed connection.
-void TavrineViewController::retryAfterFailure(const std::string& code) {
-    if (code == kPostIdDeviceToken)
-        retryConnectionDeviceTokenId();
-    // PENDING(purchases): the purchase report and the max-retry notice are sent again here.
-}
-
-// Only a token that differs from the accepted one is sent again; one sent only because acceptance was
-// never recorded gets a single try per page load.
-void TavrineViewController::retryConnectionDeviceTokenId() {
-    ++native_.requestCount;
-    if (native_.requestCount < kDeviceTokenSends && isDeviceTokenRequest()) {
-        native_.connected = true;
-        postDeviceToken();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------
-// User status.
-
-void TavrineViewController::responsePostUserStatus(const std::optional<std::string>& status) {
-    if (status == std::string("1")) {
-        // PENDING(footer): the footer checks its buttons against the release flags here.
-    } else {
-        // PENDING(footer): the fourth slot is enabled here exactly when the bar type is 11, and the first
-        // exactly when it is not 1.
-    }
-    if (outlets_.indicatorView) {
-        outlets_.indicatorView->stopAnimating();
-        outlets_.indicatorView->setAlpha(0);
-    }
-    if (outlets_.barLockView)
-        outlets_.barLockView->setAlpha(0);
 }

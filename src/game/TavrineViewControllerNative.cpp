@@ -5,12 +5,14 @@
 #include <utility>
 
 #include "common/TavrineCommon.h"
+#include "game/NativeAnswerTable.h"
 #include "game/TavrineViewController.h"
 #include "net/DeviceIdUtil.h"
 #include "net/WebAccessUtil.h"
 #include "platform/Platform.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ActivityIndicatorView.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ constexpr const char* kSnsIdKey = "udSnsId";
 constexpr const char* kAdIdKey = "udAdId";
 constexpr const char* kInstallDateKey = "udInstallDate";
 constexpr const char* kRegistAdIdDone = "complete";
+constexpr int kDeviceTokenSends = 5;
 // The platform's text for a value that is absent, which the game site has always received.
 constexpr const char* kAbsentValue = "(null)";
 
@@ -62,6 +65,59 @@ bool isUrlText(const std::string& text) {
     }
     return true;
 }
+
+std::optional<std::string> valueOf(const StringDictionary& answer, const std::string& key) {
+    const auto found = answer.find(key);
+    if (found == answer.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool isAccepted(const TavrineViewController& screen) {
+    return screen.nativeRequests().result == std::string("1");
+}
+
+// The accepted token is the one current now; with none the accepted token is forgotten as well.
+void recordAcceptedDeviceToken() {
+    platform::UserDefaults& defaults = *platform::current().userDefaults;
+    if (const auto latest = defaults.stringForKey(TavrineViewController::kLatestDeviceTokenKey))
+        defaults.setString(TavrineViewController::kDeviceTokenKey, *latest);
+    else
+        defaults.removeObjectForKey(TavrineViewController::kDeviceTokenKey);
+    defaults.setString(TavrineViewController::kForceDeviceTokenKey,
+                       TavrineViewController::kForceDeviceTokenDone);
+    defaults.synchronize();
+}
+
+void answerDeviceToken(TavrineViewController& screen, const StringDictionary&) {
+    if (isAccepted(screen))
+        recordAcceptedDeviceToken();
+    else
+        screen.retryConnectionDeviceTokenId();
+}
+
+// A refused ad id goes out again with the next page load that qualifies.
+void answerAdId(TavrineViewController& screen, const StringDictionary&) {
+    if (!isAccepted(screen))
+        return;
+    platform::UserDefaults& defaults = *platform::current().userDefaults;
+    defaults.setString(TavrineViewController::kRegistAdIdKey, kRegistAdIdDone);
+    defaults.synchronize();
+}
+
+// The codes the screen's own requests answer under; the device time ("17") has nothing to do with its
+// answer. Only the device token is sent again, after an empty answer or a failed connection.
+const NativeAnswerTable::Registration kNativeRequestAnswers{
+    {TavrineViewController::kPostIdDeviceToken,
+     {.answered = answerDeviceToken,
+      .retried = [](TavrineViewController& screen) { screen.retryConnectionDeviceTokenId(); }}},
+    {TavrineViewController::kPostIdUserStatus,
+     {.answered =
+          [](TavrineViewController& screen, const StringDictionary& answer) {
+              screen.responsePostUserStatus(valueOf(answer, "status"));
+          }}},
+    {TavrineViewController::kPostIdAdId, {.answered = answerAdId}},
+};
 
 }  // namespace
 
@@ -212,4 +268,32 @@ std::optional<platform::Bytes>& TavrineViewController::answerBuffer() {
 
 const std::string& TavrineViewController::answerCode() const {
     return currentExchange_ ? currentExchange_->postId : native_.postId;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Answers.
+
+// Only a token that differs from the accepted one is sent again; one sent only because acceptance was
+// never recorded gets a single try per page load.
+void TavrineViewController::retryConnectionDeviceTokenId() {
+    ++native_.requestCount;
+    if (native_.requestCount < kDeviceTokenSends && isDeviceTokenRequest()) {
+        native_.connected = true;
+        postDeviceToken();
+    }
+}
+
+void TavrineViewController::responsePostUserStatus(const std::optional<std::string>& status) {
+    if (status == std::string("1")) {
+        // PENDING(footer): the footer checks its buttons against the release flags here.
+    } else {
+        // PENDING(footer): the fourth slot is enabled here exactly when the bar type is 11, and the first
+        // exactly when it is not 1.
+    }
+    if (outlets_.indicatorView) {
+        outlets_.indicatorView->stopAnimating();
+        outlets_.indicatorView->setAlpha(0);
+    }
+    if (outlets_.barLockView)
+        outlets_.barLockView->setAlpha(0);
 }

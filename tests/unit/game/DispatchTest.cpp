@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/NativeAnswerTable.h"
 #include "unit/game/CommandsFixture.h"
 
 namespace game_test {
@@ -257,6 +258,86 @@ TEST_F(DispatchTest, AnswerOfAnEarlierConnectionIsNotHandledAsTheLaterRequest) {
 
     // Handled as the user status: the footer's lock goes, as it never does for the device time.
     EXPECT_EQ(lockAlpha(), 0.0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Routes that a concern registers from its own source file.
+
+std::vector<std::string> routeCalls;
+
+void recordAnswered(TavrineViewController&, const StringDictionary& answer) {
+    routeCalls.push_back("answered " + (answer.count("a") ? answer.at("a") : std::string()));
+}
+
+// The device time has no route of its own, so a test may lend its code to one for its scope.
+class DispatchRouteTest : public DispatchTest {
+  protected:
+    DispatchRouteTest() { routeCalls.clear(); }
+};
+
+TEST_F(DispatchRouteTest, RegisteredStepsTakeTheirCases) {
+    const NativeAnswerTable::Registration registration{
+        {"17",
+         {.answered = recordAnswered,
+          .retried = [](TavrineViewController&) { routeCalls.push_back("retried"); },
+          .unreadable = [](TavrineViewController&) { routeCalls.push_back("unreadable"); }}}};
+    showStartPage();
+    const struct {
+        const char* body;  // none: the connection fails
+        const char* call;
+    } cases[] = {{R"({"a":"x"})", "answered x"}, {"<html>", "answered "}, {"", "retried"},
+                 {"[1]", "unreadable"},          {"\xff", "unreadable"},  {nullptr, "retried"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        routeCalls.clear();
+        send("17");
+        if (c.body) {
+            answer(last(), c.body);
+        } else {
+            ASSERT_TRUE(loader().fail(last(), platform::UrlError::TimedOut));
+            fakes.runUntilIdle();
+        }
+        EXPECT_EQ(routeCalls, std::vector<std::string>{c.call});
+        EXPECT_FALSE(game->connected());
+    }
+}
+
+// A request whose answers are taken unread changes no flag, and one whose failure is taken in flight
+// keeps the flag for what its route goes on with.
+TEST_F(DispatchRouteTest, UnreadAnswersAndFailuresInFlight) {
+    const NativeAnswerTable::Registration registration{
+        {"17",
+         {.answered = recordAnswered,
+          .retried = [](TavrineViewController&) { routeCalls.push_back("retried"); },
+          .takenUnread = [](TavrineViewController&) { routeCalls.push_back("unread"); },
+          .failedInFlight = [](TavrineViewController&) { routeCalls.push_back("in flight"); }}}};
+    showStartPage();
+    send("17");
+    answer(last(), R"({"a":"x","shop_release_flag":"1","in_review_flag":"0"})");
+    EXPECT_EQ(routeCalls, std::vector<std::string>{"unread"});
+    EXPECT_FALSE(game->footer().footerReleaseFlags);
+    EXPECT_TRUE(game->inReviewMode());
+    EXPECT_FALSE(game->connected());
+
+    routeCalls.clear();
+    send("17");
+    ASSERT_TRUE(loader().fail(last(), platform::UrlError::TimedOut));
+    fakes.runUntilIdle();
+    EXPECT_EQ(routeCalls, std::vector<std::string>{"in flight"});
+    EXPECT_TRUE(game->connected());
+}
+
+// The table keeps the first route of a code, and a scoped registration leaves with its scope.
+TEST_F(DispatchRouteTest, FirstRouteWinsAndScopedRoutesLeave) {
+    {
+        const NativeAnswerTable::Registration registration{{"17", {.answered = recordAnswered}},
+                                                           {"2", {.answered = recordAnswered}}};
+        ASSERT_NE(NativeAnswerTable::routeFor("17"), nullptr);
+        EXPECT_NE(NativeAnswerTable::routeFor("2")->answered, &recordAnswered);
+    }
+    EXPECT_EQ(NativeAnswerTable::routeFor("17"), nullptr);
+    ASSERT_NE(NativeAnswerTable::routeFor("2"), nullptr);
+    EXPECT_NE(NativeAnswerTable::routeFor("2")->answered, nullptr);
 }
 
 }  // namespace
