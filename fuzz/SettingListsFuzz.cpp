@@ -23,9 +23,8 @@
 namespace {
 
 constexpr std::array<const char*, 6> kLists{
-    TavrineViewController::kSettingsList,         TavrineViewController::kBattleKeywordsList,
-    TavrineViewController::kAlbumKeywordsList,    TavrineViewController::kStopKeywordsList,
-    TavrineViewController::kLocalPushMessageList, TavrineViewController::kFooterPatternList,
+    "settings_list.txt",      "battle_keywords_list.txt",    "album_keywords_list.txt",
+    "stop_keywords_list.txt", "local_push_message_list.txt", "footer_pattern_list.txt",
 };
 
 bool holdsLineBreak(const std::string& text) {

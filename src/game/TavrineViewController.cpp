@@ -23,6 +23,12 @@ using platform::ui::View;
 
 namespace {
 
+// Page addresses below the platform server.
+constexpr const char* kStartPagePath = "ios_app/showApp";
+constexpr const char* kTransferStartPath = "ios_app/transferStartRequest?app_id=";
+constexpr const char* kTavrineViewActiveNotification = "TavrineViewActive";
+// Whether the player has released the footer for good (the footer's own key).
+constexpr const char* kFooterReleasedKey = "udFutterButtonStatus";
 constexpr const char* kUserRecordModel = "UserInfoModel";
 constexpr const char* kUserRecordEntity = "UserInfo";
 constexpr const char* kCallbackUrlAttribute = "e_callback_url";
@@ -67,7 +73,38 @@ platform::HeaderList headerList(const StringDictionary& fields) {
     return platform::HeaderList(fields.begin(), fields.end());
 }
 
+struct FileWideState {
+    float systemVersionValue = 0;
+    bool leftoverTransactionMode = false;
+    bool statusBarChangePending = false;
+};
+
+FileWideState& fileWideState() {
+    static FileWideState state;
+    static bool resetRegistered = false;
+    if (!resetRegistered) {
+        resetRegistered = true;
+        platform::ProgramState::onReset([] {
+            fileWideState() = FileWideState{};
+            resetRegistered = false;
+        });
+    }
+    return state;
+}
+
 }  // namespace
+
+// The steps of the view load and the first page.
+struct TavrineViewController::ViewLoadSteps {
+    static void findOutlets(TavrineViewController& screen);
+    static void observeNotifications(TavrineViewController& screen);
+    static void observeStatusBarFrame(TavrineViewController& screen);
+    static void disableWebViewBounces(TavrineViewController& screen);
+    static void startBaseMusic(TavrineViewController& screen, float volume);
+    static void loadFirstPage(TavrineViewController& screen);
+    // The user record's callback page, decoded, with "?app_id=" and the app id; none without one.
+    static std::optional<std::string> callbackPageUrl(const TavrineViewController& screen);
+};
 
 TavrineViewController::TavrineViewController() : platform::ui::ViewController(kInterfaceName) {}
 
@@ -83,19 +120,6 @@ TavrineViewController::~TavrineViewController() {
 
 // ---------------------------------------------------------------------------------------------------
 // File-wide state.
-
-TavrineViewController::FileWideState& TavrineViewController::fileWideState() {
-    static FileWideState state;
-    static bool resetRegistered = false;
-    if (!resetRegistered) {
-        resetRegistered = true;
-        platform::ProgramState::onReset([] {
-            fileWideState() = FileWideState{};
-            resetRegistered = false;
-        });
-    }
-    return state;
-}
 
 float TavrineViewController::systemVersionValue() {
     return fileWideState().systemVersionValue;
@@ -178,22 +202,22 @@ void TavrineViewController::loadView() {
 
 void TavrineViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    findOutlets();
+    ViewLoadSteps::findOutlets(*this);
     bindToolbarActions();
-    observeNotifications();
+    ViewLoadSteps::observeNotifications(*this);
     companions_.showAlertManager = CustomAlert::initWithTitleMessage("", "");
     if (!platform::current().userDefaults->boolForKey(kFooterReleasedKey))
         footer_.inReviewMode = true;
     native_.connected = false;
     music_.bgmChange = "";
     setSystemVersionValue(static_cast<float>(platform::current().deviceProfile.systemVersionValue()));
-    disableWebViewBounces();
-    observeStatusBarFrame();
+    ViewLoadSteps::disableWebViewBounces(*this);
+    ViewLoadSteps::observeStatusBarFrame(*this);
     loadDownloadFile();
     const float volume = getBgmVolume();
     music_.playBgmName = AudioPlayer::kBaseBgm;
     companions_.appDelegate = AppDelegate::sharedDelegate();
-    startBaseMusic(volume);
+    ViewLoadSteps::startBaseMusic(*this, volume);
     showStatusBar();
     LayoutSetting(true);
     for (View* view : {outlets_.menuBackView, outlets_.supportBlankView})
@@ -211,56 +235,57 @@ void TavrineViewController::viewDidLoad() {
     setLeftoverTransactionMode(true);
     // PENDING(purchases): the screen starts observing the store's payment queue here, before the first
     // page.
-    loadFirstPage();
+    ViewLoadSteps::loadFirstPage(*this);
 }
 
-void TavrineViewController::findOutlets() {
-    outlets_.webView = outlet<platform::ui::WebView>("webView");
-    outlets_.toolBackImage = outlet<ImageView>("toolBackImage");
-    outlets_.reloadButton = outlet<Button>("reloadButton");
-    outlets_.firstButton = outlet<Button>("firstButton");
-    outlets_.secondButton = outlet<Button>("secondButton");
-    outlets_.thirdButton = outlet<Button>("thirdButton");
-    outlets_.fourthButton = outlet<Button>("fourthButton");
-    outlets_.supportButton = outlet<Button>("supportButton");
-    outlets_.reloadGrayImage = outlet<ImageView>("reloadGrayImage");
-    outlets_.firstGrayImage = outlet<ImageView>("firstGrayImage");
-    outlets_.secondGrayImage = outlet<ImageView>("secondGrayImage");
-    outlets_.thirdGrayImage = outlet<ImageView>("thirdGrayImage");
-    outlets_.fourthGrayImage = outlet<ImageView>("fourthGrayImage");
-    outlets_.supportGrayImage = outlet<ImageView>("supportGrayImage");
-    outlets_.barLockView = outlet<View>("barLockView");
-    outlets_.indicatorView = outlet<ActivityIndicatorView>("indicatorView");
-    outlets_.menuBackView = outlet<View>("menuBackView");
-    outlets_.supportBlankView = outlet<View>("supportBlankView");
+void TavrineViewController::ViewLoadSteps::findOutlets(TavrineViewController& screen) {
+    Outlets& o = screen.outlets_;
+    o.webView = screen.outlet<platform::ui::WebView>("webView");
+    o.toolBackImage = screen.outlet<ImageView>("toolBackImage");
+    o.reloadButton = screen.outlet<Button>("reloadButton");
+    o.firstButton = screen.outlet<Button>("firstButton");
+    o.secondButton = screen.outlet<Button>("secondButton");
+    o.thirdButton = screen.outlet<Button>("thirdButton");
+    o.fourthButton = screen.outlet<Button>("fourthButton");
+    o.supportButton = screen.outlet<Button>("supportButton");
+    o.reloadGrayImage = screen.outlet<ImageView>("reloadGrayImage");
+    o.firstGrayImage = screen.outlet<ImageView>("firstGrayImage");
+    o.secondGrayImage = screen.outlet<ImageView>("secondGrayImage");
+    o.thirdGrayImage = screen.outlet<ImageView>("thirdGrayImage");
+    o.fourthGrayImage = screen.outlet<ImageView>("fourthGrayImage");
+    o.supportGrayImage = screen.outlet<ImageView>("supportGrayImage");
+    o.barLockView = screen.outlet<View>("barLockView");
+    o.indicatorView = screen.outlet<ActivityIndicatorView>("indicatorView");
+    o.menuBackView = screen.outlet<View>("menuBackView");
+    o.supportBlankView = screen.outlet<View>("supportBlankView");
     // The interface file makes the screen the delegate of its web view.
-    if (outlets_.webView)
-        companions_.webViewDelegate = outlets_.webView->setDelegate(*this);
+    if (o.webView)
+        screen.companions_.webViewDelegate = o.webView->setDelegate(screen);
 }
 
-void TavrineViewController::observeNotifications() {
+void TavrineViewController::ViewLoadSteps::observeNotifications(TavrineViewController& screen) {
     auto* notifications = platform::current().notificationCenter;
     if (!notifications)
         return;
     // PENDING(popups): "PopupOpen" is observed here.
     // PENDING(menu): "SupportClose" is observed here.
-    companions_.tavrineViewActiveObserver =
-        notifications->addObserver(kTavrineViewActiveNotification, guarded([this] { tavrineViewActive(); }));
+    screen.companions_.tavrineViewActiveObserver = notifications->addObserver(
+        kTavrineViewActiveNotification, screen.guarded([self = &screen] { self->tavrineViewActive(); }));
 }
 
-void TavrineViewController::observeStatusBarFrame() {
+void TavrineViewController::ViewLoadSteps::observeStatusBarFrame(TavrineViewController& screen) {
     auto* notifications = platform::current().notificationCenter;
     if (!notifications)
         return;
-    companions_.statusBarObserver =
+    screen.companions_.statusBarObserver =
         notifications->addObserver(platform::ui::Window::kWillChangeStatusBarFrameNotification,
-                                   guarded([this] { statusBarFrameWillChange(); }));
+                                   screen.guarded([self = &screen] { self->statusBarFrameWillChange(); }));
 }
 
-void TavrineViewController::disableWebViewBounces() {
-    if (!outlets_.webView)
+void TavrineViewController::ViewLoadSteps::disableWebViewBounces(TavrineViewController& screen) {
+    if (!screen.outlets_.webView)
         return;
-    for (const auto& subview : outlets_.webView->subviews()) {
+    for (const auto& subview : screen.outlets_.webView->subviews()) {
         if (auto* scroll = dynamic_cast<platform::ui::ScrollView*>(subview.get())) {
             scroll->setBounces(false);
             scroll->setBouncesZoom(false);
@@ -268,10 +293,10 @@ void TavrineViewController::disableWebViewBounces() {
     }
 }
 
-void TavrineViewController::startBaseMusic(float volume) {
-    if (handOver_.bgmPlaying || !companions_.appDelegate)
+void TavrineViewController::ViewLoadSteps::startBaseMusic(TavrineViewController& screen, float volume) {
+    if (screen.handOver_.bgmPlaying || !screen.companions_.appDelegate)
         return;
-    if (const auto& player = companions_.appDelegate->apBaseBgm())
+    if (const auto& player = screen.companions_.appDelegate->apBaseBgm())
         player->audioStartCurrentTimeVolume(false, 0, volume);
 }
 
@@ -315,18 +340,20 @@ bool TavrineViewController::isMenuOpen() const {
 // ---------------------------------------------------------------------------------------------------
 // First page.
 
-void TavrineViewController::loadFirstPage() {
-    if (handOver_.transfer) {
-        loadPage(transferStartPageUrl(), handOver_.cookieDict ? *handOver_.cookieDict : StringDictionary{});
+void TavrineViewController::ViewLoadSteps::loadFirstPage(TavrineViewController& screen) {
+    const HandOver& handOver = screen.handOver_;
+    if (handOver.transfer) {
+        screen.loadPage(screen.transferStartPageUrl(),
+                        handOver.cookieDict ? *handOver.cookieDict : StringDictionary{});
         return;
     }
-    DisplaySitetop();
+    screen.DisplaySitetop();
 }
 
 void TavrineViewController::DisplaySitetop() {
     switch (handOver_.loadOption) {
         case LoadOptionCallbackPage:
-            if (const auto page = callbackPageUrl())
+            if (const auto page = ViewLoadSteps::callbackPageUrl(*this))
                 loadPage(*page);
             break;
         case LoadOptionStartPage:
@@ -357,7 +384,8 @@ void TavrineViewController::loadPage(const std::string& url,
 
 // A record without a row, without a stored page or with a page whose escapes do not decode gives no
 // address; the screen then loads nothing rather than an address made of "(null)".
-std::optional<std::string> TavrineViewController::callbackPageUrl() const {
+std::optional<std::string> TavrineViewController::ViewLoadSteps::callbackPageUrl(
+    const TavrineViewController& screen) {
     const auto rows =
         CoreDataManager::getInstance(kUserRecordModel).selectWhere(kUserRecordEntity, std::nullopt);
     if (!rows || rows->empty() || !rows->front())
@@ -368,5 +396,5 @@ std::optional<std::string> TavrineViewController::callbackPageUrl() const {
     const auto decoded = removingPercentEncoding(*stored);
     if (!decoded)
         return std::nullopt;
-    return *decoded + "?" + "app_id=" + appId();
+    return *decoded + "?" + "app_id=" + screen.appId();
 }

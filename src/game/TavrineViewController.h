@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "platform/Subscription.h"
 #include "platform/UrlLoader.h"
 #include "platform/WebViewBackend.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
@@ -39,61 +39,20 @@ class View;
 // the notice popups around it. The title screen makes it, hands over the values below and presents it;
 // it then stays for the rest of the run.
 //
-// The class is one header with one source per concern: view load, first page and teardown
-// (TavrineViewController.cpp), the page-load cycle (...PageLoad.cpp), the tool bar (...Toolbar.cpp), the
-// layout (...Layout.cpp), the setting lists (...Settings.cpp), the session cookie (...Vsid.cpp), the
-// in-page commands (...Commands.cpp, ...Links.cpp), the native requests and their dispatcher
-// (...Native.cpp, ...Dispatch.cpp) and the music (src/media/TavrineViewControllerMusic.cpp). Each
-// concern's fields sit in one struct below.
+// This header is the class's face: its operations and its state, one struct per concern. Each concern's
+// operations, constants and own helpers live in the source file named after the class and the concern
+// (src/game/TavrineViewControllerLayout.cpp, src/media/TavrineViewControllerMusic.cpp, ...). A concern
+// whose helpers need the class's state declares one nested type for them below and defines it there.
 class TavrineViewController : public platform::ui::ViewController,
                               public platform::ui::WebViewDelegate,
                               public platform::UrlConnectionDelegate {
   public:
     static constexpr const char* kInterfaceName = "TavrineViewController";
 
-    // Load options of the first page.
+    // The first page (loadOption), as the title screen chooses it.
     static constexpr std::int32_t LoadOptionCallbackPage = 0;
     static constexpr std::int32_t LoadOptionStartPage = 1;
     static constexpr std::int32_t LoadOptionStartPageWithHeaders = 2;
-
-    // Page addresses below the platform server.
-    static constexpr const char* kStartPagePath = "ios_app/showApp";
-    static constexpr const char* kTransferStartPath = "ios_app/transferStartRequest?app_id=";
-
-    // Notifications the screen observes or posts.
-    static constexpr const char* kPopupOpenNotification = "PopupOpen";
-    static constexpr const char* kTavrineViewActiveNotification = "TavrineViewActive";
-    static constexpr const char* kSupportCloseNotification = "SupportClose";
-
-    // Scripts run in the page.
-    static constexpr const char* kDocumentUrlScript = "document.URL";
-    static constexpr const char* kTouchCalloutOffScript =
-        "document.documentElement.style.webkitTouchCallout = 'none';";
-
-    // User-defaults keys read or written by the page-load cycle.
-    static constexpr const char* kFooterReleasedKey = "udFutterButtonStatus";
-    static constexpr const char* kRegistAdIdKey = "udRegistAdId";
-    static constexpr const char* kLogFlagKey = "udLogFlag";
-
-    // The alert of a failed page load.
-    static constexpr const char* kNetworkErrorTitle = "通信エラー";
-    static constexpr const char* kNetworkErrorMessage =
-        "通信エラーが発生しました。\n電波の良い場所で再度お試しください。";
-    static constexpr const char* kNetworkErrorButton = "OK";
-
-    // Setting lists: the downloads folder below the caches directory and the six list names.
-    static constexpr const char* kDownloadsFolder = "downloads";
-    static constexpr const char* kSettingsList = "settings_list.txt";
-    static constexpr const char* kBattleKeywordsList = "battle_keywords_list.txt";
-    static constexpr const char* kAlbumKeywordsList = "album_keywords_list.txt";
-    static constexpr const char* kStopKeywordsList = "stop_keywords_list.txt";
-    static constexpr const char* kLocalPushMessageList = "local_push_message_list.txt";
-    static constexpr const char* kFooterPatternList = "footer_pattern_list.txt";
-    static constexpr const char* kLocalPushKey = "LOCAL_PUSH";
-
-    // Music: the stored volume and its value when none is stored.
-    static constexpr const char* kBgmVolumeKey = "udBgmVolume";
-    static constexpr const char* kDefaultBgmVolume = "1.0f";
 
     TavrineViewController();
     ~TavrineViewController() override;
@@ -141,7 +100,7 @@ class TavrineViewController : public platform::ui::ViewController,
     // Observer of "TavrineViewActive": re-arms the reminders when they are enabled.
     void tavrineViewActive();
 
-    // Page-load cycle (TavrineViewControllerPageLoad.cpp; the decision is in ...Commands.cpp).
+    // Page-load cycle (...PageLoad.cpp; the decision is in ...Commands.cpp).
     bool webViewShouldStartLoadWithRequestNavigationType(platform::ui::WebView& webView,
                                                          const platform::UrlRequest& request,
                                                          platform::NavigationType navigationType) override;
@@ -155,7 +114,7 @@ class TavrineViewController : public platform::ui::ViewController,
     // The callback of the network-error alert: its button reloads the web view.
     CustomAlert::TapButton tapConnectitonErrorAlert();
 
-    // Tool bar (TavrineViewControllerToolbar.cpp).
+    // Tool bar (...Toolbar.cpp).
     void tapFirstButton();
     void tapSecondButton();
     void tapThirdButton();
@@ -163,13 +122,12 @@ class TavrineViewController : public platform::ui::ViewController,
     void tapReloadButton();
     void tapBackButton();
 
-    // Layout (TavrineViewControllerLayout.cpp).
+    // Layout (...Layout.cpp).
     void LayoutSetting(bool initial);
     // Observer of the status bar's coming frame change.
     void statusBarFrameWillChange();
 
-    // ---------------------------------------------------------------------------------------------------
-    // In-page commands (TavrineViewControllerCommands.cpp, TavrineViewControllerLinks.cpp).
+    // In-page commands (...Commands.cpp, ...Links.cpp).
     // NO when the command was handled here (codes 1, 2, 5, 6, 7), YES for codes 0, 3 and 4.
     bool setLinkKeyAction(const std::string& url);
     void startApplication(const std::string& command);
@@ -181,12 +139,11 @@ class TavrineViewController : public platform::ui::ViewController,
     // The callback of the transfer-error alert ("YES" tries again, "NO" leaves the screen).
     CustomAlert::TapButton tapTrasferErrorAlert();
 
-    // Session cookie (TavrineViewControllerVsid.cpp): records a changed "vsid" cookie in the user record.
+    // Session cookie (...Vsid.cpp): records a changed "vsid" cookie in the user record.
     void saveVsid();
 
-    // ---------------------------------------------------------------------------------------------------
-    // Native requests and their dispatcher (TavrineViewControllerNative.cpp, ...Dispatch.cpp). Every
-    // sending operation expects `connected` to be set by its caller.
+    // Native requests (...Native.cpp) and their dispatcher (...Dispatch.cpp). Every sending operation
+    // expects `connected` to be set by its caller.
     platform::UrlConnection* postRegistDeviceTime();
     platform::UrlConnection* postUserStatus();
     platform::UrlConnection* postDeviceToken();
@@ -195,6 +152,10 @@ class TavrineViewController : public platform::ui::ViewController,
     bool isForceDeviceTokenRequest() const;
     void retryConnectionDeviceTokenId();
     void responsePostUserStatus(const std::optional<std::string>& status);
+    // The truth value of an answer's flag as the footer reads it: a text is true when, after leading
+    // blanks, an optional sign and leading zeros, it begins with 1 to 9, "Y" or "T" in either case; a
+    // number is true when it is not 0.
+    static bool boolValue(const nlohmann::json& value);
 
     // UrlConnectionDelegate: every native connection reports here.
     void connectionDidReceiveResponse(const platform::UrlResponse& response) override;
@@ -202,8 +163,7 @@ class TavrineViewController : public platform::ui::ViewController,
     void connectionDidFinishLoading() override;
     void connectionDidFailWithError(const platform::UrlError& error) override;
 
-    // ---------------------------------------------------------------------------------------------------
-    // Setting lists (TavrineViewControllerSettings.cpp).
+    // Setting lists (...Settings.cpp).
     void loadDownloadFile();
     void loadSettingFile(const std::string& listName);
     void loadBGMSettingFile(const std::string& listName);
@@ -237,7 +197,9 @@ class TavrineViewController : public platform::ui::ViewController,
     float getBgmVolume();
 
     // ---------------------------------------------------------------------------------------------------
-    // State, grouped by concern. Code of the class reaches the structs directly; others read them here.
+    // State, one struct per concern, in this order; a new concern adds its struct, its field and its
+    // reader at the end of each list. Code of the class reaches the structs directly; others read them
+    // through the readers.
 
     // What the title screen hands over: where the servers are and how the screen starts.
     struct HandOver {
@@ -290,7 +252,11 @@ class TavrineViewController : public platform::ui::ViewController,
         platform::Subscription statusBarObserver;
     };
 
-    // The one native request in flight and the dispatcher's last results.
+    // One native connection with the code it was sent under and its own answer buffer
+    // (...Native.cpp).
+    struct NativeExchange;
+
+    // The one native request in flight, the dispatcher's last results and the connections still open.
     struct NativeRequests {
         bool connected = false;
         std::string postId;
@@ -298,6 +264,11 @@ class TavrineViewController : public platform::ui::ViewController,
         std::int32_t requestCount = 0;
         // Absent before the first answer begins.
         std::optional<platform::Bytes> receivedData;
+        std::vector<std::shared_ptr<NativeExchange>> exchanges;
+        // The connection calling back now, if any.
+        NativeExchange* currentExchange = nullptr;
+        // Connections started so far; the dispatcher tells by it whether its handling sent a request.
+        std::uint64_t sendCount = 0;
     };
 
     // The footer bar's state.
@@ -387,68 +358,34 @@ class TavrineViewController : public platform::ui::ViewController,
     static void setStatusBarChangePending(bool pending);
 
   private:
-    struct FileWideState {
-        float systemVersionValue = 0;
-        bool leftoverTransactionMode = false;
-        bool statusBarChangePending = false;
-    };
-    static FileWideState& fileWideState();
+    // The helpers of one concern each, defined in that concern's source file.
+    struct ViewLoadSteps;
+    struct PageLoadSteps;
+    struct LayoutSteps;
+    struct LinkSteps;
+    struct NativeSteps;
+    struct DispatchSteps;
 
-    // View load steps.
-    void findOutlets();
+    // Helpers that several concerns share.
     void bindToolbarActions();
-    void observeNotifications();
-    void observeStatusBarFrame();
-    void disableWebViewBounces();
-    void startBaseMusic(float volume);
     void showStatusBar();
     void setStatusBarHidden(bool hidden);
     void setNetworkActivityIndicatorVisible(bool visible);
-    void loadFirstPage();
     // Loads a request for the address with every header field replaced by the fields given.
     void loadPage(const std::string& url, const std::optional<StringDictionary>& headerFields = std::nullopt);
-    // The user record's callback page, decoded, with "?app_id=" and the app id; none without one.
-    std::optional<std::string> callbackPageUrl() const;
-
-    // PENDING(popups): answers from the popup controller; until it exists no popup close is pending.
+    // PENDING(popups): answers from the popup controller once it exists; until then no close is pending.
     bool isPopupClosePending() const;
-    // PENDING(menu): answers from the slide menu; until it exists the menu is never open.
+    // PENDING(menu): answers from the slide menu once it exists; until then it is never open.
     bool isMenuOpen() const;
-
-    // Page-load cycle steps.
-    void requestAdIdIfDue(const std::string& url);
-    void requestDeviceTokenIfDue(const std::string& url);
-    void requestProblemReportIfDue();
-    static bool isIgnoredLoadError(const platform::WebError& error);
-    void reloadAfterConnectionError();
-
-    // Layout helpers.
-    struct ApplicationFrame {
-        double width = 0;
-        double height = 0;
-    };
-    ApplicationFrame applicationFrame() const;
+    // The screen's application frame now: its width and height.
+    platform::ui::Size applicationFrame() const;
     bool isPhone() const;
-    void layoutPhone(bool initial, const ApplicationFrame& frame, double t);
-    void layoutTablet(bool initial, const ApplicationFrame& frame, double t);
-    void setMenuOutFrames(const ApplicationFrame& frame, double t);
-
-    // Setting-list helpers.
-    static std::vector<std::string> scanLines(const std::optional<std::string>& text);
-    // The key, and the value when the line splits into exactly two pieces at "=".
-    static std::pair<std::string, std::optional<std::string>> splitKeyValue(const std::string& line);
-
-    // Music helpers.
     void stopAllMusic();
     void startTrack(const std::string& trackName);
-
-    // In-page command helpers.
     void handleTransferAnswer(const std::string& url);
-    void restoreVsidCookieIfMissing();
-
-    // Native request helpers.
-    platform::UrlRequest nativeRequest(const std::string& url) const;
-    platform::UrlConnection* startNativeConnection(const platform::UrlRequest& request);
+    // The buffer and the code of the connection calling back now.
+    std::optional<platform::Bytes>& answerBuffer();
+    const std::string& answerCode() const;
 
     HandOver handOver_;
     Outlets outlets_;
@@ -459,53 +396,4 @@ class TavrineViewController : public platform::ui::ViewController,
     Music music_;
     Movie movie_;
     Purchase purchase_;
-
-    // ===================================================================================================
-    // In-page commands and native requests: the declarations that their sources add
-    // (TavrineViewControllerCommands.cpp, ...Links.cpp, ...Native.cpp, ...Dispatch.cpp).
-  public:
-    // Codes of the screen's own native requests (postId); other concerns keep theirs.
-    static constexpr const char* kPostIdDeviceToken = "2";
-    static constexpr const char* kPostIdUserStatus = "3";
-    static constexpr const char* kPostIdAdId = "14";
-    static constexpr const char* kPostIdDeviceTime = "17";
-
-    // User-defaults keys of the device-token registration.
-    static constexpr const char* kLatestDeviceTokenKey = "latestDeviceToken";
-    static constexpr const char* kDeviceTokenKey = "deviceToken";
-    static constexpr const char* kForceDeviceTokenKey = "udForceDeviceTokenidRequest";
-    static constexpr const char* kForceDeviceTokenDone = "ver1.0";
-
-    // The truth value of an answer's flag as the footer reads it: a text is true when, after leading
-    // blanks, an optional sign and leading zeros, it begins with 1 to 9, "Y" or "T" in either case; a
-    // number is true when it is not 0.
-    static bool boolValue(const nlohmann::json& value);
-
-  private:
-    // One native connection with the code it was sent under and its own answer buffer.
-    struct NativeExchange;
-
-    // Page-load decision and link commands.
-    bool answerForLoad(const std::string& url);
-    static bool isInPageCommand(const std::string& url);
-    // Whether the page committed in the web view is one of the game site or the platform server (same
-    // scheme, host and port): only those pages may give in-page commands.
-    bool isCommandSenderTrusted(const platform::ui::WebView& webView) const;
-    void saveDownloadedImage(const std::optional<platform::Bytes>& bytes);
-    void finishTransfer(const std::string& callbackUrl);
-    void handleTransferErrorChoice(int buttonIndex);
-
-    // Native connections and the dispatcher.
-    platform::UrlConnection* sendNativeRequest(const std::string& url);
-    void retireExchange(NativeExchange& exchange);
-    // The buffer and the code of the connection calling back now.
-    std::optional<platform::Bytes>& answerBuffer();
-    const std::string& answerCode() const;
-    void dispatchAnswer(const std::string& code, const std::optional<std::string>& body);
-    void setReleaseFlags(const StringDictionary& answer);
-
-    std::vector<std::shared_ptr<NativeExchange>> nativeExchanges_;
-    NativeExchange* currentExchange_ = nullptr;
-    // Connections started so far; the dispatcher tells by it whether its handling sent a request.
-    std::uint64_t nativeSendCount_ = 0;
 };

@@ -117,6 +117,48 @@ std::optional<Origin> originOf(const std::string& url) {
     return origin;
 }
 
+bool isInPageCommand(const std::string& url) {
+    return beginsWith(url, TavrineCommon::kLinkCommandPrefix) || beginsWith(url, kChargeRequestCommand) ||
+           beginsWith(url, kTransferResponseCommand);
+}
+
+// Whether the page committed in the web view is one of the game site or the platform server (same scheme,
+// host and port): only those pages may give in-page commands.
+bool isCommandSenderTrusted(const TavrineViewController& screen, const platform::ui::WebView& webView) {
+    const auto sender = originOf(webView.committedUrl());
+    if (!sender)
+        return false;
+    return sender == originOf(screen.siteUrl()) || sender == originOf(screen.tvxPfUrl());
+}
+
+// The platform server's session cookie comes back from the user record when the storage has lost it. The
+// cookie belongs to the platform server's host, so it goes with the requests of the start page.
+void restoreVsidCookieIfMissing(const TavrineViewController& screen) {
+    TavrineCookieManager& manager = TavrineCookieManager::sharedManager();
+    auto* storage = platform::current().cookieStorage;
+    if (!storage || manager.isVsidAvailable())
+        return;
+    storage->setAcceptPolicy(platform::CookieStorage::AcceptPolicy::Always);
+    const auto value = manager.getVsid();
+    const auto startPage = originOf(screen.startPageUrl());
+    if (!value || !startPage)
+        return;
+    platform::Cookie cookie;
+    cookie.name = kVsidCookie;
+    cookie.value = *value;
+    cookie.domain = startPage->host;
+    storage->setCookie(cookie);
+}
+
+// The answer: NO for a link command handled here and, outside transfer mode, for the transfer start page.
+bool answerForLoad(TavrineViewController& screen, const std::string& url) {
+    if (beginsWith(url, TavrineCommon::kLinkCommandPrefix) && !screen.setLinkKeyAction(url))
+        return false;
+    if (screen.transfer())
+        return true;
+    return !beginsWith(url, screen.transferStartPageUrl());
+}
+
 }  // namespace
 
 // The decision runs every step in order on the standardized address; a load requested by a step replaces
@@ -126,11 +168,11 @@ bool TavrineViewController::webViewShouldStartLoadWithRequestNavigationType(
     platform::ui::WebView& webView, const platform::UrlRequest& request,
     platform::NavigationType navigationType) {
     const std::string url = standardizedUrl(request.url);
-    if (isInPageCommand(url) && !isCommandSenderTrusted(webView))
+    if (isInPageCommand(url) && !isCommandSenderTrusted(*this, webView))
         return false;
     if (beginsWith(url, handOver_.siteUrl) || beginsWith(url, handOver_.tvxPfUrl))
         checkBgm(url);
-    restoreVsidCookieIfMissing();
+    restoreVsidCookieIfMissing(*this);
     saveVsid();
     if (beginsWith(url, handOver_.siteUrl + kTutorialStartPath)) {
         // PENDING(purchases): the tutorial's start is reported to the install-attribution service here.
@@ -150,44 +192,5 @@ bool TavrineViewController::webViewShouldStartLoadWithRequestNavigationType(
     // PENDING(reminders): with reminders enabled in the settings and by the player, an address with a
     // query schedules the stamina reminder here, below "/story/result" the story-ending reminder and below
     // "/mypage/top" the birthday reminder, from the decoded query.
-    return answerForLoad(url);
-}
-
-bool TavrineViewController::answerForLoad(const std::string& url) {
-    if (beginsWith(url, TavrineCommon::kLinkCommandPrefix) && !setLinkKeyAction(url))
-        return false;
-    if (handOver_.transfer)
-        return true;
-    return !beginsWith(url, transferStartPageUrl());
-}
-
-bool TavrineViewController::isInPageCommand(const std::string& url) {
-    return beginsWith(url, TavrineCommon::kLinkCommandPrefix) || beginsWith(url, kChargeRequestCommand) ||
-           beginsWith(url, kTransferResponseCommand);
-}
-
-bool TavrineViewController::isCommandSenderTrusted(const platform::ui::WebView& webView) const {
-    const auto sender = originOf(webView.committedUrl());
-    if (!sender)
-        return false;
-    return sender == originOf(handOver_.siteUrl) || sender == originOf(handOver_.tvxPfUrl);
-}
-
-// The platform server's session cookie comes back from the user record when the storage has lost it. The
-// cookie belongs to the platform server's host, so it goes with the requests of the start page.
-void TavrineViewController::restoreVsidCookieIfMissing() {
-    TavrineCookieManager& manager = TavrineCookieManager::sharedManager();
-    auto* storage = platform::current().cookieStorage;
-    if (!storage || manager.isVsidAvailable())
-        return;
-    storage->setAcceptPolicy(platform::CookieStorage::AcceptPolicy::Always);
-    const auto value = manager.getVsid();
-    const auto startPage = originOf(startPageUrl());
-    if (!value || !startPage)
-        return;
-    platform::Cookie cookie;
-    cookie.name = kVsidCookie;
-    cookie.value = *value;
-    cookie.domain = startPage->host;
-    storage->setCookie(cookie);
+    return answerForLoad(*this, url);
 }

@@ -50,6 +50,12 @@ bool isBlank(char c) {
 
 }  // namespace
 
+struct TavrineViewController::DispatchSteps {
+    static void dispatchAnswer(TavrineViewController& screen, const std::string& code,
+                               const std::optional<std::string>& body);
+    static void setReleaseFlags(TavrineViewController& screen, const StringDictionary& answer);
+};
+
 // A text is true when, after leading blanks, an optional sign and leading zeros, it begins with a digit
 // from 1 to 9 or with "Y" or "T" in either case: "YES", "true", "1" and "007" are true, "0", "no" and ""
 // are false.
@@ -85,47 +91,51 @@ bool TavrineViewController::boolValue(const nlohmann::json& value) {
 void TavrineViewController::connectionDidFinishLoading() {
     const std::string code = answerCode();
     const std::optional<std::string> body = bodyText(answerBuffer());
-    const std::uint64_t sendsBefore = nativeSendCount_;
-    dispatchAnswer(code, body);
-    if (nativeSendCount_ == sendsBefore)
+    const std::uint64_t sendsBefore = native_.sendCount;
+    DispatchSteps::dispatchAnswer(*this, code, body);
+    if (native_.sendCount == sendsBefore)
         native_.connected = false;
 }
 
 // An answer that cannot be read changes no flag.
-void TavrineViewController::dispatchAnswer(const std::string& code, const std::optional<std::string>& body) {
+void TavrineViewController::DispatchSteps::dispatchAnswer(TavrineViewController& screen,
+                                                          const std::string& code,
+                                                          const std::optional<std::string>& body) {
     const NativeAnswerRoute* route = NativeAnswerTable::routeFor(code);
     if (route && route->takenUnread) {
-        route->takenUnread(*this);
+        route->takenUnread(screen);
         return;
     }
     if (body && body->empty()) {
         if (route && route->retried)
-            route->retried(*this);
+            route->retried(screen);
         return;
     }
     const auto answer = body ? WebAccessUtil::parseReceiveData(*body) : std::nullopt;
     if (!answer) {
         if (route && route->unreadable)
-            route->unreadable(*this);
+            route->unreadable(screen);
         return;
     }
-    native_.result = valueOf(*answer, "result");
-    setReleaseFlags(*answer);
+    screen.native_.result = valueOf(*answer, "result");
+    setReleaseFlags(screen, *answer);
     if (route && route->answered)
-        route->answered(*this, *answer);
+        route->answered(screen, *answer);
 }
 
 // Every parsed answer replaces all ten release flags and the review flag: a key the answer lacks sets its
 // feature to 0, so flags of earlier answers never survive.
-void TavrineViewController::setReleaseFlags(const StringDictionary& answer) {
-    if (!footer_.footerReleaseFlags)
-        footer_.footerReleaseFlags.emplace();
+void TavrineViewController::DispatchSteps::setReleaseFlags(TavrineViewController& screen,
+                                                           const StringDictionary& answer) {
+    Footer& footer = screen.footer_;
+    if (!footer.footerReleaseFlags)
+        footer.footerReleaseFlags.emplace();
     for (const auto& [key, feature] : kReleaseFlags) {
         const auto value = valueOf(answer, key);
-        (*footer_.footerReleaseFlags)[feature] = value ? nlohmann::json(*value) : nlohmann::json(0);
+        (*footer.footerReleaseFlags)[feature] = value ? nlohmann::json(*value) : nlohmann::json(0);
     }
     const auto review = valueOf(answer, kReviewFlagKey);
-    footer_.inReviewMode = review && boolValue(*review);
+    footer.inReviewMode = review && boolValue(*review);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -138,9 +148,9 @@ void TavrineViewController::connectionDidFailWithError(const platform::UrlError&
         route->failedInFlight(*this);
         return;
     }
-    const std::uint64_t sendsBefore = nativeSendCount_;
+    const std::uint64_t sendsBefore = native_.sendCount;
     if (route && route->retried)
         route->retried(*this);
-    if (nativeSendCount_ == sendsBefore)
+    if (native_.sendCount == sendsBefore)
         native_.connected = false;
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 
 using platform::ui::Rect;
+using platform::ui::Size;
 using platform::ui::View;
 
 namespace {
@@ -47,7 +48,14 @@ void placeFooter(std::initializer_list<FooterFrame> frames, double shift) {
 
 }  // namespace
 
-TavrineViewController::ApplicationFrame TavrineViewController::applicationFrame() const {
+// The two idioms' tables. t is 20 from system version 7.0 on, else 0.
+struct TavrineViewController::LayoutSteps {
+    static void layoutPhone(TavrineViewController& screen, bool initial, const Size& frame, double t);
+    static void layoutTablet(TavrineViewController& screen, bool initial, const Size& frame, double t);
+    static void setMenuOutFrames(TavrineViewController& screen, const Size& frame, double t);
+};
+
+Size TavrineViewController::applicationFrame() const {
     const platform::ui::Window* window = nullptr;
     if (isViewLoaded())
         window = const_cast<TavrineViewController*>(this)->view().window();
@@ -71,7 +79,7 @@ bool TavrineViewController::isPhone() const {
 // Frames are fixed per device idiom, screen height and system version (20 points lower from 7.0 on, where
 // the status bar lies over the screen's views).
 void TavrineViewController::LayoutSetting(bool initial) {
-    const ApplicationFrame frame = applicationFrame();
+    const Size frame = applicationFrame();
     const double t = systemVersionValue() >= 7.0f ? 20 : 0;
     if (initial) {
         if (outlets_.reloadGrayImage)
@@ -82,24 +90,25 @@ void TavrineViewController::LayoutSetting(bool initial) {
     if (View* popupBack = companions_.popupBackView.get())
         popupBack->setFrame({0, t, frame.width, frame.height});
     if (isPhone())
-        layoutPhone(initial, frame, t);
+        LayoutSteps::layoutPhone(*this, initial, frame, t);
     else
-        layoutTablet(initial, frame, t);
+        LayoutSteps::layoutTablet(*this, initial, frame, t);
 }
 
 // The web view is sized only on the screen heights the table knows; on others it keeps its frame.
-void TavrineViewController::layoutPhone(bool initial, const ApplicationFrame& frame, double t) {
+void TavrineViewController::LayoutSteps::layoutPhone(TavrineViewController& screen, bool initial,
+                                                     const Size& frame, double t) {
     const double h = frame.height;
     const double f = isOneOf(h, {548, 568, 528}) ? 0 : 88;
     const double g = (isOneOf(h, {548, 568, 480, 460}) ? 0 : 20) - t;
     if (isOneOf(h, {548, 528, 460, 440})) {
         const double height =
             initial ? (systemVersionValue() >= 7.0f ? 400 : 420) : (isOneOf(h, {548, 460}) ? 488 : 508) - f;
-        place(outlets_.webView, {0, t, 320, height});
+        place(screen.outlets_.webView, {0, t, 320, height});
     }
-    if (outlets_.toolBackImage)
-        outlets_.toolBackImage->setImage(kPhoneBarImage);
-    const Outlets& o = outlets_;
+    const Outlets& o = screen.outlets_;
+    if (o.toolBackImage)
+        o.toolBackImage->setImage(kPhoneBarImage);
     placeFooter(
         {
             {o.toolBackImage, nullptr, 0, 478, 320, 70},
@@ -113,19 +122,20 @@ void TavrineViewController::layoutPhone(bool initial, const ApplicationFrame& fr
             {o.indicatorView, nullptr, 141, 505, 37, 37},
         },
         -g - f);
-    place(outlets_.supportBlankView, {320, t, 320, h});
+    place(o.supportBlankView, {320, t, 320, h});
 }
 
 // The tablet's web view is given its narrow frame only while the view still has its interface file's
 // size: the screen's resizing then widens it to the screen. A later pass keeps the widened frame, since
 // the narrow one would leave two thirds of the screen without the page.
-void TavrineViewController::layoutTablet(bool initial, const ApplicationFrame& frame, double t) {
+void TavrineViewController::LayoutSteps::layoutTablet(TavrineViewController& screen, bool initial,
+                                                      const Size& frame, double t) {
     const double e = (isOneOf(frame.height, {1004, 1024}) ? 0 : 20) - t;
+    const Outlets& o = screen.outlets_;
     if (initial)
-        place(outlets_.webView, {0, t, 320, 375 - t});
-    if (outlets_.toolBackImage)
-        outlets_.toolBackImage->setImage(kTabletBarImage);
-    const Outlets& o = outlets_;
+        place(o.webView, {0, t, 320, 375 - t});
+    if (o.toolBackImage)
+        o.toolBackImage->setImage(kTabletBarImage);
     placeFooter(
         {
             {o.toolBackImage, nullptr, 0, 885, 1654, 120},
@@ -139,24 +149,26 @@ void TavrineViewController::layoutTablet(bool initial, const ApplicationFrame& f
             {o.indicatorView, nullptr, 358, 931, 56, 56},
         },
         -e);
-    place(outlets_.supportBlankView, {768, t, 577, frame.height});
+    place(o.supportBlankView, {768, t, 577, frame.height});
 }
 
 // PENDING(popups): the mark is cleared by the screen's next layout pass, which the notice popups bring.
 void TavrineViewController::statusBarFrameWillChange() {
     setStatusBarChangePending(true);
     LayoutSetting(false);
-    const ApplicationFrame frame = applicationFrame();
+    const Size frame = applicationFrame();
     const double t = systemVersionValue() >= 7.0f ? 20 : 0;
-    setMenuOutFrames(frame, t);
+    LayoutSteps::setMenuOutFrames(*this, frame, t);
 }
 
-void TavrineViewController::setMenuOutFrames(const ApplicationFrame& frame, double t) {
-    if (isPhone()) {
-        place(outlets_.supportBlankView, {320, t, 320, frame.height});
-        place(outlets_.menuBackView, {0, t, 320, frame.height});
+void TavrineViewController::LayoutSteps::setMenuOutFrames(TavrineViewController& screen, const Size& frame,
+                                                          double t) {
+    const Outlets& o = screen.outlets_;
+    if (screen.isPhone()) {
+        place(o.supportBlankView, {320, t, 320, frame.height});
+        place(o.menuBackView, {0, t, 320, frame.height});
     } else {
-        place(outlets_.supportBlankView, {768, t, 577, frame.height});
-        place(outlets_.menuBackView, {0, t, 768, frame.height});
+        place(o.supportBlankView, {768, t, 577, frame.height});
+        place(o.menuBackView, {0, t, 768, frame.height});
     }
 }

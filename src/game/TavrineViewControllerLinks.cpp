@@ -61,6 +61,13 @@ std::optional<std::string> valueOf(const StringDictionary& dictionary, const std
 
 }  // namespace
 
+struct TavrineViewController::LinkSteps {
+    static void saveDownloadedImage(TavrineViewController& screen,
+                                    const std::optional<platform::Bytes>& bytes);
+    static void finishTransfer(TavrineViewController& screen, const std::string& callbackUrl);
+    static void handleTransferErrorChoice(TavrineViewController& screen, int buttonIndex);
+};
+
 // ---------------------------------------------------------------------------------------------------
 // Link commands.
 
@@ -124,21 +131,22 @@ void TavrineViewController::saveImage(const std::string& imageUrl) {
     }
     platform::UrlRequest request;
     request.url = imageUrl;
-    loader->sendAsynchronous(request,
-                             guarded([this](std::optional<platform::UrlResponse>, platform::Bytes body,
-                                            std::optional<platform::UrlError> error) {
-                                 saveDownloadedImage(error ? std::nullopt : std::optional(std::move(body)));
-                             }));
+    loader->sendAsynchronous(
+        request, guarded([this](std::optional<platform::UrlResponse>, platform::Bytes body,
+                                std::optional<platform::UrlError> error) {
+            LinkSteps::saveDownloadedImage(*this, error ? std::nullopt : std::optional(std::move(body)));
+        }));
 }
 
-void TavrineViewController::saveDownloadedImage(const std::optional<platform::Bytes>& bytes) {
+void TavrineViewController::LinkSteps::saveDownloadedImage(TavrineViewController& screen,
+                                                           const std::optional<platform::Bytes>& bytes) {
     auto* album = platform::current().photoAlbum;
     if (!bytes || !isImageData(*bytes) || !album) {
-        savingImageIsFinishedDidFinishSavingWithErrorContextInfo(false);
+        screen.savingImageIsFinishedDidFinishSavingWithErrorContextInfo(false);
         return;
     }
-    album->saveImage(*bytes, guarded([this](bool saved) {
-        savingImageIsFinishedDidFinishSavingWithErrorContextInfo(saved);
+    album->saveImage(*bytes, screen.guarded([self = &screen](bool saved) {
+        self->savingImageIsFinishedDidFinishSavingWithErrorContextInfo(saved);
     }));
 }
 
@@ -207,35 +215,38 @@ void TavrineViewController::handleTransferAnswer(const std::string& url) {
         defaults.removeObjectForKey(kSnsIdKey);
     defaults.synchronize();
     if (valueOf(query, "status") == std::string("0"))
-        finishTransfer(valueOf(query, "call_back").value_or(""));
+        LinkSteps::finishTransfer(*this, valueOf(query, "call_back").value_or(""));
     else
         CustomAlert::showAlertMessageTapButtonCancelButtonTitleOtherButtonTitle(
             kTransferErrorTitle, kTransferErrorMessage, tapTrasferErrorAlert(), kYesButton, kNoButton);
 }
 
-void TavrineViewController::finishTransfer(const std::string& callbackUrl) {
-    handOver_.transfer = false;
+void TavrineViewController::LinkSteps::finishTransfer(TavrineViewController& screen,
+                                                      const std::string& callbackUrl) {
+    screen.handOver_.transfer = false;
     // PENDING(menu): the slide menu leaves transfer mode here too.
     TavrineCookieManager::sharedManager().parseCookieData(callbackUrl);
-    TavrineCommon::postRequestSessionCheck(handOver_.tvxPfUrl, handOver_.appId, kTransferSessionCheckKind);
+    TavrineCommon::postRequestSessionCheck(screen.tvxPfUrl(), screen.appId(), kTransferSessionCheckKind);
     showNotice(kTransferSuccessTitle, kTransferSuccessMessage);
     if (auto* adConversion = platform::current().adConversion)
         adConversion->sendEvent(BuildSettings::kAdConversionAccessCode, kTransferActionCode);
     // PENDING(purchases): the install event of the transfer is reported here.
-    moveSiteTop();
+    screen.moveSiteTop();
 }
 
 CustomAlert::TapButton TavrineViewController::tapTrasferErrorAlert() {
-    return guarded([this](CustomAlert&, int buttonIndex) { handleTransferErrorChoice(buttonIndex); });
+    return guarded(
+        [this](CustomAlert&, int buttonIndex) { LinkSteps::handleTransferErrorChoice(*this, buttonIndex); });
 }
 
 // "YES" lets the player enter the data again on the transfer start page; "NO" leaves the game screen.
-void TavrineViewController::handleTransferErrorChoice(int buttonIndex) {
+void TavrineViewController::LinkSteps::handleTransferErrorChoice(TavrineViewController& screen,
+                                                                 int buttonIndex) {
     if (buttonIndex == kTransferRetryIndex) {
         // PENDING(footer): the footer's four page slots are disabled here first.
-        loadPage(transferStartPageUrl());
+        screen.loadPage(screen.transferStartPageUrl());
     } else if (buttonIndex == kTransferLeaveIndex) {
-        setStatusBarHidden(true);
-        dismissViewController(true);
+        screen.setStatusBarHidden(true);
+        screen.dismissViewController(true);
     }
 }

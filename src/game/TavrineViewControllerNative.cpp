@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
 #include "game/NativeAnswerTable.h"
 #include "game/TavrineViewController.h"
 #include "net/DeviceIdUtil.h"
@@ -15,6 +16,18 @@
 #include "platform/ui/ActivityIndicatorView.h"
 
 namespace {
+
+// Codes of the screen's own native requests (postId).
+constexpr const char* kPostIdDeviceToken = "2";
+constexpr const char* kPostIdUserStatus = "3";
+constexpr const char* kPostIdAdId = "14";
+constexpr const char* kPostIdDeviceTime = "17";
+
+// User-defaults keys of the device-token registration.
+constexpr const char* kLatestDeviceTokenKey = "latestDeviceToken";
+constexpr const char* kDeviceTokenKey = "deviceToken";
+constexpr const char* kForceDeviceTokenKey = "udForceDeviceTokenidRequest";
+constexpr const char* kForceDeviceTokenDone = "ver1.0";
 
 constexpr const char* kSnsIdKey = "udSnsId";
 constexpr const char* kAdIdKey = "udAdId";
@@ -80,12 +93,11 @@ bool isAccepted(const TavrineViewController& screen) {
 // The accepted token is the one current now; with none the accepted token is forgotten as well.
 void recordAcceptedDeviceToken() {
     platform::UserDefaults& defaults = *platform::current().userDefaults;
-    if (const auto latest = defaults.stringForKey(TavrineViewController::kLatestDeviceTokenKey))
-        defaults.setString(TavrineViewController::kDeviceTokenKey, *latest);
+    if (const auto latest = defaults.stringForKey(kLatestDeviceTokenKey))
+        defaults.setString(kDeviceTokenKey, *latest);
     else
-        defaults.removeObjectForKey(TavrineViewController::kDeviceTokenKey);
-    defaults.setString(TavrineViewController::kForceDeviceTokenKey,
-                       TavrineViewController::kForceDeviceTokenDone);
+        defaults.removeObjectForKey(kDeviceTokenKey);
+    defaults.setString(kForceDeviceTokenKey, kForceDeviceTokenDone);
     defaults.synchronize();
 }
 
@@ -101,25 +113,34 @@ void answerAdId(TavrineViewController& screen, const StringDictionary&) {
     if (!isAccepted(screen))
         return;
     platform::UserDefaults& defaults = *platform::current().userDefaults;
-    defaults.setString(TavrineViewController::kRegistAdIdKey, kRegistAdIdDone);
+    defaults.setString(UserDefaultsKeys::kRegistAdId, kRegistAdIdDone);
     defaults.synchronize();
 }
 
 // The codes the screen's own requests answer under; the device time ("17") has nothing to do with its
 // answer. Only the device token is sent again, after an empty answer or a failed connection.
 const NativeAnswerTable::Registration kNativeRequestAnswers{
-    {TavrineViewController::kPostIdDeviceToken,
+    {kPostIdDeviceToken,
      {.answered = answerDeviceToken,
       .retried = [](TavrineViewController& screen) { screen.retryConnectionDeviceTokenId(); }}},
-    {TavrineViewController::kPostIdUserStatus,
+    {kPostIdUserStatus,
      {.answered =
           [](TavrineViewController& screen, const StringDictionary& answer) {
               screen.responsePostUserStatus(valueOf(answer, "status"));
           }}},
-    {TavrineViewController::kPostIdAdId, {.answered = answerAdId}},
+    {kPostIdAdId, {.answered = answerAdId}},
 };
 
 }  // namespace
+
+// Making and ending the native connections.
+struct TavrineViewController::NativeSteps {
+    static platform::UrlConnection* sendNativeRequest(TavrineViewController& screen, const std::string& url);
+    static platform::UrlRequest nativeRequest(const TavrineViewController& screen, const std::string& url);
+    static platform::UrlConnection* startNativeConnection(TavrineViewController& screen,
+                                                          const platform::UrlRequest& request);
+    static void retireExchange(TavrineViewController& screen, NativeExchange& exchange);
+};
 
 // One connection's own record. While the connection calls back, the screen's connection operations work
 // on this record, so the code and the buffer are always those of the request that got the answer.
@@ -139,18 +160,18 @@ struct TavrineViewController::NativeExchange : platform::UrlConnectionDelegate {
     void connectionDidFinishLoading() override {
         owner->native_.receivedData = receivedData;
         run([&] { owner->connectionDidFinishLoading(); });
-        owner->retireExchange(*this);
+        NativeSteps::retireExchange(*owner, *this);
     }
     void connectionDidFailWithError(const platform::UrlError& error) override {
         run([&] { owner->connectionDidFailWithError(error); });
-        owner->retireExchange(*this);
+        NativeSteps::retireExchange(*owner, *this);
     }
 
     template <typename Call>
     void run(Call call) {
-        NativeExchange* outer = std::exchange(owner->currentExchange_, this);
+        NativeExchange* outer = std::exchange(owner->native_.currentExchange, this);
         call();
-        owner->currentExchange_ = outer;
+        owner->native_.currentExchange = outer;
     }
 };
 
@@ -159,21 +180,23 @@ struct TavrineViewController::NativeExchange : platform::UrlConnectionDelegate {
 
 platform::UrlConnection* TavrineViewController::postRegistDeviceTime() {
     native_.postId = kPostIdDeviceTime;
-    return sendNativeRequest(handOver_.siteUrl + "/nativeapp/regist_device_time?device_time=" +
-                             withEscapedSpaces(longNow()) + "&date=" + compactNow());
+    return NativeSteps::sendNativeRequest(*this, handOver_.siteUrl +
+                                                     "/nativeapp/regist_device_time?device_time=" +
+                                                     withEscapedSpaces(longNow()) + "&date=" + compactNow());
 }
 
 platform::UrlConnection* TavrineViewController::postUserStatus() {
     native_.postId = kPostIdUserStatus;
-    return sendNativeRequest(handOver_.siteUrl + "/nativeapp/get_user_status?sns_id=" +
-                             storedText(kSnsIdKey) + "&date=" + compactNow());
+    return NativeSteps::sendNativeRequest(*this, handOver_.siteUrl + "/nativeapp/get_user_status?sns_id=" +
+                                                     storedText(kSnsIdKey) + "&date=" + compactNow());
 }
 
 platform::UrlConnection* TavrineViewController::postDeviceToken() {
     native_.postId = kPostIdDeviceToken;
-    return sendNativeRequest(handOver_.siteUrl + "/nativeapp/set_device_token?device_token_id=" +
-                             storedText(kLatestDeviceTokenKey) + "&" + "sns_id=" + storedText(kSnsIdKey) +
-                             "&date=" + compactNow());
+    return NativeSteps::sendNativeRequest(
+        *this, handOver_.siteUrl +
+                   "/nativeapp/set_device_token?device_token_id=" + storedText(kLatestDeviceTokenKey) + "&" +
+                   "sns_id=" + storedText(kSnsIdKey) + "&date=" + compactNow());
 }
 
 // Without an ad id or an install date there is nothing to register, and the registration counts as done.
@@ -183,14 +206,15 @@ void TavrineViewController::postRegistAdId() {
     const auto adId = defaults.stringForKey(kAdIdKey);
     const auto installDate = defaults.stringForKey(kInstallDateKey);
     if (!adId || !installDate) {
-        defaults.setString(kRegistAdIdKey, kRegistAdIdDone);
+        defaults.setString(UserDefaultsKeys::kRegistAdId, kRegistAdIdDone);
         defaults.synchronize();
         native_.connected = false;
         return;
     }
-    sendNativeRequest(handOver_.siteUrl + "/nativeapp/regist_ad_id" + "?" + "accd=" + *adId + "&" +
-                      "terminal_key=" + DeviceIdUtil::getDeviceId() + "&" + "sns_id=" +
-                      storedText(kSnsIdKey) + "&" + "install_date=" + withEscapedSpaces(*installDate));
+    NativeSteps::sendNativeRequest(
+        *this, handOver_.siteUrl + "/nativeapp/regist_ad_id" + "?" + "accd=" + *adId + "&" +
+                   "terminal_key=" + DeviceIdUtil::getDeviceId() + "&" + "sns_id=" + storedText(kSnsIdKey) +
+                   "&" + "install_date=" + withEscapedSpaces(*installDate));
 }
 
 bool TavrineViewController::isDeviceTokenRequest() const {
@@ -204,47 +228,53 @@ bool TavrineViewController::isForceDeviceTokenRequest() const {
            std::string(kForceDeviceTokenDone);
 }
 
-platform::UrlConnection* TavrineViewController::sendNativeRequest(const std::string& url) {
-    platform::UrlConnection* connection = startNativeConnection(nativeRequest(url));
+platform::UrlConnection* TavrineViewController::NativeSteps::sendNativeRequest(TavrineViewController& screen,
+                                                                               const std::string& url) {
+    platform::UrlConnection* connection = startNativeConnection(screen, nativeRequest(screen, url));
     if (!connection)
-        native_.connected = false;
+        screen.native_.connected = false;
     return connection;
 }
 
-platform::UrlRequest TavrineViewController::nativeRequest(const std::string& url) const {
+platform::UrlRequest TavrineViewController::NativeSteps::nativeRequest(const TavrineViewController& screen,
+                                                                       const std::string& url) {
     platform::UrlRequest request;
     request.url = url;
     request.method = "POST";
     request.headers.emplace_back("User-Agent", WebAccessUtil::getDefaultUserAgentString() +
-                                                   WebAccessUtil::getCustomUserAgentString(handOver_.appId));
+                                                   WebAccessUtil::getCustomUserAgentString(screen.appId()));
     return request;
 }
 
 // The connection goes out under the code that postId holds now and keeps it to the end.
-platform::UrlConnection* TavrineViewController::startNativeConnection(const platform::UrlRequest& request) {
+platform::UrlConnection* TavrineViewController::NativeSteps::startNativeConnection(
+    TavrineViewController& screen, const platform::UrlRequest& request) {
     auto* loader = platform::current().urlLoader;
     if (!loader || !isUrlText(request.url))
         return nullptr;
+    NativeRequests& native = screen.native_;
     auto exchange = std::make_shared<NativeExchange>();
-    exchange->owner = this;
-    exchange->postId = native_.postId;
+    exchange->owner = &screen;
+    exchange->postId = native.postId;
     exchange->connection = loader->openConnection(request, *exchange);
     if (!exchange->connection)
         return nullptr;
-    ++nativeSendCount_;
-    nativeExchanges_.push_back(exchange);
+    ++native.sendCount;
+    native.exchanges.push_back(exchange);
     return exchange->connection.get();
 }
 
 // The connection is still inside its last call when it ends, so its record goes on a later turn.
-void TavrineViewController::retireExchange(NativeExchange& exchange) {
+void TavrineViewController::NativeSteps::retireExchange(TavrineViewController& screen,
+                                                        NativeExchange& exchange) {
     auto* loop = platform::current().runLoop;
-    const auto found = std::find_if(nativeExchanges_.begin(), nativeExchanges_.end(),
+    auto& exchanges = screen.native_.exchanges;
+    const auto found = std::find_if(exchanges.begin(), exchanges.end(),
                                     [&exchange](const auto& entry) { return entry.get() == &exchange; });
-    if (!loop || found == nativeExchanges_.end())
+    if (!loop || found == exchanges.end())
         return;
     std::shared_ptr<NativeExchange> kept = std::move(*found);
-    nativeExchanges_.erase(found);
+    exchanges.erase(found);
     loop->post([kept] {});
 }
 
@@ -263,11 +293,11 @@ void TavrineViewController::connectionDidReceiveData(const platform::Bytes& chun
 }
 
 std::optional<platform::Bytes>& TavrineViewController::answerBuffer() {
-    return currentExchange_ ? currentExchange_->receivedData : native_.receivedData;
+    return native_.currentExchange ? native_.currentExchange->receivedData : native_.receivedData;
 }
 
 const std::string& TavrineViewController::answerCode() const {
-    return currentExchange_ ? currentExchange_->postId : native_.postId;
+    return native_.currentExchange ? native_.currentExchange->postId : native_.postId;
 }
 
 // ---------------------------------------------------------------------------------------------------

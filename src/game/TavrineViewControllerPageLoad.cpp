@@ -1,5 +1,6 @@
 #include <string>
 
+#include "common/UserDefaultsKeys.h"
 #include "game/TavrineViewController.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
@@ -7,11 +8,37 @@
 
 namespace {
 
+// Scripts run in the page.
+constexpr const char* kDocumentUrlScript = "document.URL";
+constexpr const char* kTouchCalloutOffScript = "document.documentElement.style.webkitTouchCallout = 'none';";
+
+// The alert of a failed page load.
+constexpr const char* kNetworkErrorTitle = "通信エラー";
+constexpr const char* kNetworkErrorMessage =
+    "通信エラーが発生しました。\n電波の良い場所で再度お試しください。";
+constexpr const char* kNetworkErrorButton = "OK";
+
 bool beginsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Errors of the engine itself, cancelled loads and the in-page commands of the pseudo-host end quietly.
+// A host that cannot be found is a network failure like any other unless it is the pseudo-host, so a
+// player whose name lookup fails is told so and can try again.
+bool isIgnoredLoadError(const platform::WebError& error) {
+    if (error.domain != platform::UrlError::kDomain || error.code == platform::UrlError::Cancelled)
+        return true;
+    return error.code == platform::UrlError::CannotFindHost &&
+           platform::classifyWebViewUrl(error.failingUrl) == platform::WebViewUrlKind::PseudoHost;
+}
+
 }  // namespace
+
+// The native requests that a finished load starts.
+struct TavrineViewController::PageLoadSteps {
+    static void requestAdIdIfDue(TavrineViewController& screen, const std::string& url);
+    static void requestDeviceTokenIfDue(TavrineViewController& screen, const std::string& url);
+};
 
 void TavrineViewController::webViewDidStartLoad(platform::ui::WebView& webView) {
     showActivityIndicator();
@@ -55,31 +82,33 @@ void TavrineViewController::webViewDidFinishLoad(platform::ui::WebView& webView)
     finishLoadSetting();
     if (outlets_.webView)
         outlets_.webView->stringByEvaluatingJavaScriptFromString(kTouchCalloutOffScript);
-    requestAdIdIfDue(url);
-    requestDeviceTokenIfDue(url);
+    PageLoadSteps::requestAdIdIfDue(*this, url);
+    PageLoadSteps::requestDeviceTokenIfDue(*this, url);
     // PENDING(footer): outside transfer mode the footer is set for the page here, which may send the
     // user status.
     // PENDING(purchases): the problem report follows here when "udLogFlag" asks for it and nothing is in
     // flight.
 }
 
-void TavrineViewController::requestAdIdIfDue(const std::string& url) {
-    if (!beginsWith(url, handOver_.siteUrl) || native_.connected)
+void TavrineViewController::PageLoadSteps::requestAdIdIfDue(TavrineViewController& screen,
+                                                            const std::string& url) {
+    if (!beginsWith(url, screen.handOver_.siteUrl) || screen.native_.connected)
         return;
-    if (platform::current().userDefaults->objectForKey(kRegistAdIdKey))
+    if (platform::current().userDefaults->objectForKey(UserDefaultsKeys::kRegistAdId))
         return;
-    native_.connected = true;
-    postRegistAdId();
+    screen.native_.connected = true;
+    screen.postRegistAdId();
 }
 
-void TavrineViewController::requestDeviceTokenIfDue(const std::string& url) {
-    if (!beginsWith(url, handOver_.siteUrl) || native_.connected)
+void TavrineViewController::PageLoadSteps::requestDeviceTokenIfDue(TavrineViewController& screen,
+                                                                   const std::string& url) {
+    if (!beginsWith(url, screen.handOver_.siteUrl) || screen.native_.connected)
         return;
-    if (!isDeviceTokenRequest() && !isForceDeviceTokenRequest())
+    if (!screen.isDeviceTokenRequest() && !screen.isForceDeviceTokenRequest())
         return;
-    native_.connected = true;
-    native_.requestCount = 0;
-    postDeviceToken();
+    screen.native_.connected = true;
+    screen.native_.requestCount = 0;
+    screen.postDeviceToken();
 }
 
 void TavrineViewController::webViewDidFailLoadWithError(platform::ui::WebView& webView,
@@ -95,21 +124,10 @@ void TavrineViewController::webViewDidFailLoadWithError(platform::ui::WebView& w
                                                            tapConnectitonErrorAlert(), kNetworkErrorButton);
 }
 
-// Errors of the engine itself, cancelled loads and the in-page commands of the pseudo-host end quietly.
-// A host that cannot be found is a network failure like any other unless it is the pseudo-host, so a
-// player whose name lookup fails is told so and can try again.
-bool TavrineViewController::isIgnoredLoadError(const platform::WebError& error) {
-    if (error.domain != platform::UrlError::kDomain || error.code == platform::UrlError::Cancelled)
-        return true;
-    return error.code == platform::UrlError::CannotFindHost &&
-           platform::classifyWebViewUrl(error.failingUrl) == platform::WebViewUrlKind::PseudoHost;
-}
-
+// The alert's button (reloadAfterConnectionError) reloads the page that failed.
 CustomAlert::TapButton TavrineViewController::tapConnectitonErrorAlert() {
-    return guarded([this](CustomAlert&, int) { reloadAfterConnectionError(); });
-}
-
-void TavrineViewController::reloadAfterConnectionError() {
-    if (outlets_.webView)
-        outlets_.webView->reload();
+    return guarded([this](CustomAlert&, int) {
+        if (outlets_.webView)
+            outlets_.webView->reload();
+    });
 }

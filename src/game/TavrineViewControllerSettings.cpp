@@ -11,6 +11,16 @@ namespace {
 
 using Lists = TavrineViewController::SettingLists;
 
+// The downloads folder below the caches directory and the six list names.
+constexpr const char* kDownloadsFolder = "downloads";
+constexpr const char* kSettingsList = "settings_list.txt";
+constexpr const char* kBattleKeywordsList = "battle_keywords_list.txt";
+constexpr const char* kAlbumKeywordsList = "album_keywords_list.txt";
+constexpr const char* kStopKeywordsList = "stop_keywords_list.txt";
+constexpr const char* kLocalPushMessageList = "local_push_message_list.txt";
+constexpr const char* kFooterPatternList = "footer_pattern_list.txt";
+constexpr const char* kLocalPushKey = "LOCAL_PUSH";
+
 // Where the two arrays of each keyword list go; a null member discards that array.
 struct KeywordListFields {
     const char* listName;
@@ -19,9 +29,9 @@ struct KeywordListFields {
 };
 
 constexpr std::array<KeywordListFields, 3> kKeywordLists{{
-    {TavrineViewController::kBattleKeywordsList, &Lists::battleKeywordList, &Lists::nonBattlePlayList},
-    {TavrineViewController::kAlbumKeywordsList, &Lists::albumKeywordList, &Lists::nonAlbumPlayList},
-    {TavrineViewController::kStopKeywordsList, &Lists::stopKeywordList, nullptr},
+    {kBattleKeywordsList, &Lists::battleKeywordList, &Lists::nonBattlePlayList},
+    {kAlbumKeywordsList, &Lists::albumKeywordList, &Lists::nonAlbumPlayList},
+    {kStopKeywordsList, &Lists::stopKeywordList, nullptr},
 }};
 
 struct MessagePrefix {
@@ -67,6 +77,44 @@ bool isWhitespace(char32_t c) {
            c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// White space and line breaks before a line are skipped; the line runs to the next line break, so its
+// trailing spaces stay. Blank lines vanish.
+std::vector<std::string> scanLines(const std::optional<std::string>& text) {
+    std::vector<std::string> lines;
+    if (!text)
+        return lines;
+    const std::string& s = *text;
+    std::size_t at = 0;
+    while (at < s.size()) {
+        const auto [point, length] = codePointAt(s, at);
+        if (isWhitespace(point) || isNewline(point)) {
+            at += length;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < s.size()) {
+            const auto [next, nextLength] = codePointAt(s, end);
+            if (isNewline(next))
+                break;
+            end += nextLength;
+        }
+        lines.push_back(s.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// The key, and the value when the line splits into exactly two pieces at "=".
+std::pair<std::string, std::optional<std::string>> splitKeyValue(const std::string& line) {
+    const std::size_t first = line.find('=');
+    if (first == std::string::npos)
+        return {line, std::nullopt};
+    std::string key = line.substr(0, first);
+    if (line.find('=', first + 1) != std::string::npos)
+        return {std::move(key), std::nullopt};
+    return {std::move(key), line.substr(first + 1)};
+}
+
 }  // namespace
 
 std::string TavrineViewController::downloadsDirectory() {
@@ -97,44 +145,6 @@ std::optional<std::string> TavrineViewController::setFileData(const std::string&
     if (!text || !isValidUtf8(*text))
         return std::nullopt;
     return text;
-}
-
-// White space and line breaks before a line are skipped; the line runs to the next line break, so its
-// trailing spaces stay. Blank lines vanish.
-std::vector<std::string> TavrineViewController::scanLines(const std::optional<std::string>& text) {
-    std::vector<std::string> lines;
-    if (!text)
-        return lines;
-    const std::string& s = *text;
-    std::size_t at = 0;
-    while (at < s.size()) {
-        const auto [point, length] = codePointAt(s, at);
-        if (isWhitespace(point) || isNewline(point)) {
-            at += length;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < s.size()) {
-            const auto [next, nextLength] = codePointAt(s, end);
-            if (isNewline(next))
-                break;
-            end += nextLength;
-        }
-        lines.push_back(s.substr(at, end - at));
-        at = end;
-    }
-    return lines;
-}
-
-std::pair<std::string, std::optional<std::string>> TavrineViewController::splitKeyValue(
-    const std::string& line) {
-    const std::size_t first = line.find('=');
-    if (first == std::string::npos)
-        return {line, std::nullopt};
-    std::string key = line.substr(0, first);
-    if (line.find('=', first + 1) != std::string::npos)
-        return {std::move(key), std::nullopt};
-    return {std::move(key), line.substr(first + 1)};
 }
 
 void TavrineViewController::loadSettingFile(const std::string& listName) {

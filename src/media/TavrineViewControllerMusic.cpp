@@ -12,6 +12,9 @@
 namespace {
 
 constexpr const char* kNoMatchMarker = "NULL";
+// The stored volume and its value when none is stored.
+constexpr const char* kBgmVolumeKey = "udBgmVolume";
+constexpr const char* kDefaultBgmVolume = "1.0f";
 
 // The leading decimal number of a text as the platform reads it: white space, a sign, digits with an
 // optional fraction and exponent; 0 when none leads the text. Words such as "inf" and "nan" read as 0.

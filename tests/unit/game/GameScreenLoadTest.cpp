@@ -79,7 +79,7 @@ TEST_F(GameScreenLoadTest, ViewLoadPreparesTheScreen) {
     EXPECT_FALSE(screen.connected());
     EXPECT_EQ(screen.playBgmName(), AudioPlayer::kBaseBgm);
     EXPECT_EQ(playingTracks(), std::vector<std::string>{AudioPlayer::kBaseBgm});
-    EXPECT_EQ(defaults().stringForKey(TavrineViewController::kBgmVolumeKey), "1.0f");
+    EXPECT_EQ(defaults().stringForKey("udBgmVolume"), "1.0f");
     EXPECT_FALSE(window->isStatusBarHidden());
     EXPECT_FLOAT_EQ(TavrineViewController::systemVersionValue(), 8.1f);
     EXPECT_TRUE(TavrineViewController::leftoverTransactionMode());
@@ -94,8 +94,8 @@ TEST_F(GameScreenLoadTest, ViewLoadPreparesTheScreen) {
 }
 
 TEST_F(GameScreenLoadTest, ReleasedFooterAndPlayingMusicAreKept) {
-    defaults().setBool(TavrineViewController::kFooterReleasedKey, true);
-    defaults().setString(TavrineViewController::kBgmVolumeKey, "0.000000");
+    defaults().setBool("udFutterButtonStatus", true);
+    defaults().setString("udBgmVolume", "0.000000");
     auto screen = makeScreen();
     screen->setBgmPlaying(true);
     show(std::move(screen));
@@ -127,8 +127,8 @@ TEST_F(GameScreenLoadTest, FinishedLoadScrollsToTopSwitchesCalloutOffAndAppliesM
 
     EXPECT_EQ(web().contentOffset(), (std::pair<double, double>{0, 0}));
     ASSERT_GE(web().scripts().size(), 2u);
-    EXPECT_EQ(web().scripts()[0], TavrineViewController::kDocumentUrlScript);
-    EXPECT_EQ(web().scripts()[1], TavrineViewController::kTouchCalloutOffScript);
+    EXPECT_EQ(web().scripts()[0], "document.URL");
+    EXPECT_EQ(web().scripts()[1], "document.documentElement.style.webkitTouchCallout = 'none';");
     EXPECT_EQ(playingTracks(), std::vector<std::string>{AudioPlayer::kBattleBgm});
     EXPECT_EQ(game->playBgmName(), AudioPlayer::kBattleBgm);
     EXPECT_EQ(game->bgmChange(), "");
@@ -188,8 +188,8 @@ TEST_F(GameScreenLoadTest, FailedLoadAlertsOnNetworkErrorsOnly) {
         EXPECT_EQ(web().contentOffset().second, c.alert ? 300 : 0);
     }
     for (const auto& alert : alerts().alerts()) {
-        EXPECT_EQ(alert.title, TavrineViewController::kNetworkErrorTitle);
-        EXPECT_EQ(alert.message, TavrineViewController::kNetworkErrorMessage);
+        EXPECT_EQ(alert.title, "通信エラー");
+        EXPECT_EQ(alert.message, "通信エラーが発生しました。\n電波の良い場所で再度お試しください。");
         EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});
     }
 }
@@ -198,7 +198,7 @@ TEST_F(GameScreenLoadTest, NetworkAlertButtonReloadsTheFailedPage) {
     webViews.site().setPage(kStartPage, FakeWebPage::failing(platform::UrlError::NotConnectedToInternet));
     show();
     web().settle();
-    ASSERT_EQ(alertTitles(), std::vector<std::string>{TavrineViewController::kNetworkErrorTitle});
+    ASSERT_EQ(alertTitles(), std::vector<std::string>{"通信エラー"});
 
     webViews.site().setPage(kStartPage, 200, "<html></html>");
     ASSERT_TRUE(alerts().tapFrontButton(0));
@@ -250,7 +250,7 @@ TEST_F(GameScreenLoadTest, BackOnTheFirstTransferPageLeavesAndEveryObservationEn
     EXPECT_EQ(webViews.last(), nullptr);
 
     // The released screen hears nothing more.
-    fakes.notificationCenter().postNotification(TavrineViewController::kTavrineViewActiveNotification);
+    fakes.notificationCenter().postNotification("TavrineViewActive");
     window->setStatusBarHidden(false);
     fakes.runUntilIdle();
 }

@@ -73,16 +73,15 @@ class GameScreenRequestsTest : public GameScreenFixture,
 TEST_P(GameScreenRequestsTest, FinishedLoadSendsTheFirstDueRequest) {
     const FinishedLoadCase& c = GetParam();
     if (c.registAdId)
-        defaults().setString(TavrineViewController::kRegistAdIdKey, *c.registAdId);
+        defaults().setString("udRegistAdId", *c.registAdId);
     if (c.adIdStored) {
         defaults().setString("udAdId", "ad-1");
         defaults().setString("udInstallDate", "2024-01-02 03:04:05");
     }
-    defaults().setString(TavrineViewController::kLatestDeviceTokenKey, "token-1");
+    defaults().setString("latestDeviceToken", "token-1");
     if (!c.tokenDue) {
-        defaults().setString(TavrineViewController::kDeviceTokenKey, "token-1");
-        defaults().setString(TavrineViewController::kForceDeviceTokenKey,
-                             TavrineViewController::kForceDeviceTokenDone);
+        defaults().setString("deviceToken", "token-1");
+        defaults().setString("udForceDeviceTokenidRequest", "ver1.0");
     }
     show();
     web().settle();
@@ -95,7 +94,7 @@ TEST_P(GameScreenRequestsTest, FinishedLoadSendsTheFirstDueRequest) {
 
     EXPECT_EQ(sentPaths(), c.expectedPaths);
     EXPECT_EQ(game->connected(), c.inFlight || !c.expectedPaths.empty());
-    EXPECT_EQ(defaults().stringForKey(TavrineViewController::kRegistAdIdKey), c.expectedRegistAdId);
+    EXPECT_EQ(defaults().stringForKey("udRegistAdId"), c.expectedRegistAdId);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GameScreenRequestsTest, ::testing::ValuesIn(kFinishedLoadCases),

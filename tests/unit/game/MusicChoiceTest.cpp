@@ -128,9 +128,9 @@ class MusicChoiceTest : public GameScreenFixture, public ::testing::WithParamInt
 
 TEST_P(MusicChoiceTest, ChoosesByTheKeywordLists) {
     const MusicCase& c = GetParam();
-    writeList(TavrineViewController::kBattleKeywordsList, c.battleList);
-    writeList(TavrineViewController::kAlbumKeywordsList, kAlbumList);
-    writeList(TavrineViewController::kStopKeywordsList, kStopList);
+    writeList("battle_keywords_list.txt", c.battleList);
+    writeList("album_keywords_list.txt", kAlbumList);
+    writeList("stop_keywords_list.txt", kStopList);
     show();
     ASSERT_EQ(playingTracks(), Strings{kBase});
     game->setPlayBgmName(c.playBgmName);
@@ -167,7 +167,7 @@ TEST_F(MusicSwitchTest, SwitchingStartsTheTrackFromTheStartAndStopsTheOthers) {
 
 // With the sound switched off the name still follows the page, so the track can start when it comes on.
 TEST_F(MusicSwitchTest, VolumeZeroStartsNothingButKeepsTheName) {
-    defaults().setString(TavrineViewController::kBgmVolumeKey, "0.000000");
+    defaults().setString("udBgmVolume", "0.000000");
     show();
     EXPECT_TRUE(playingTracks().empty());
     game->changeBGM(kBattle, false);
@@ -187,14 +187,14 @@ TEST_F(MusicSwitchTest, StoredVolumeIsTheLeadingDecimalNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.value_or("(none)"));
         if (c.stored)
-            defaults().setString(TavrineViewController::kBgmVolumeKey, *c.stored);
+            defaults().setString("udBgmVolume", *c.stored);
         else
-            defaults().removeObjectForKey(TavrineViewController::kBgmVolumeKey);
+            defaults().removeObjectForKey("udBgmVolume");
         EXPECT_FLOAT_EQ(screen->getBgmVolume(), c.volume);
     }
-    defaults().removeObjectForKey(TavrineViewController::kBgmVolumeKey);
+    defaults().removeObjectForKey("udBgmVolume");
     screen->getBgmVolume();
-    EXPECT_EQ(defaults().stringForKey(TavrineViewController::kBgmVolumeKey), "1.0f");
+    EXPECT_EQ(defaults().stringForKey("udBgmVolume"), "1.0f");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(SettingListsTest, SettingsListKeepsTheLastLocalPushValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(readWith(TavrineViewController::kSettingsList, c.text).localPushSetting, c.localPush);
+        EXPECT_EQ(readWith("settings_list.txt", c.text).localPushSetting, c.localPush);
     }
 }
 
@@ -66,30 +66,20 @@ struct KeywordCase {
 
 TEST_F(SettingListsTest, KeywordListsSplitAtTheFirstColon) {
     const KeywordCase cases[] = {
-        {TavrineViewController::kBattleKeywordsList,
+        {"battle_keywords_list.txt",
          "abc\nx:def:ghi\n:\n",
          &Lists::battleKeywordList,
          {"abc"},
          &Lists::nonBattlePlayList,
          {"def:ghi", ""}},
-        {TavrineViewController::kAlbumKeywordsList,
+        {"album_keywords_list.txt",
          "/album/\r\n\r\n  /memory/ \r\nNOPLAY:/album/voice",
          &Lists::albumKeywordList,
          {"/album/", "/memory/ "},
          &Lists::nonAlbumPlayList,
          {"/album/voice"}},
-        {TavrineViewController::kStopKeywordsList,
-         "abc\nx:def\n",
-         &Lists::stopKeywordList,
-         {"abc"},
-         nullptr,
-         {}},
-        {TavrineViewController::kBattleKeywordsList,
-         "",
-         &Lists::battleKeywordList,
-         {},
-         &Lists::nonBattlePlayList,
-         {}},
+        {"stop_keywords_list.txt", "abc\nx:def\n", &Lists::stopKeywordList, {"abc"}, nullptr, {}},
+        {"battle_keywords_list.txt", "", &Lists::battleKeywordList, {}, &Lists::nonBattlePlayList, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -102,7 +92,7 @@ TEST_F(SettingListsTest, KeywordListsSplitAtTheFirstColon) {
 }
 
 TEST_F(SettingListsTest, ReminderMessagesAreFiledByPrefixAndCharacterId) {
-    const Lists& lists = readWith(TavrineViewController::kLocalPushMessageList,
+    const Lists& lists = readWith("local_push_message_list.txt",
                                   "BIRTHDAY=any\n"
                                   "BIRTHDAY12=twelve\n"
                                   "BIRTHDAYBIRTHDAY5=five\n"
@@ -123,7 +113,7 @@ TEST_F(SettingListsTest, ReminderMessagesAreFiledByPrefixAndCharacterId) {
 }
 
 TEST_F(SettingListsTest, FooterPatternsAreFiledBySectionInFileOrder) {
-    const Lists& lists = readWith(TavrineViewController::kFooterPatternList,
+    const Lists& lists = readWith("footer_pattern_list.txt",
                                   "MYPAGE1=/mypage/top\n"
                                   "SHOPPING1=/shop/\n"
                                   "MYPAGE2=/mypage/detail\n"
@@ -141,16 +131,15 @@ TEST_F(SettingListsTest, FooterPatternsAreFiledBySectionInFileOrder) {
 }
 
 TEST_F(SettingListsTest, LineEndsAndBlankLinesDoNotMatter) {
-    const Strings lf = readWith(TavrineViewController::kBattleKeywordsList, "a\nb\nc:d\n").battleKeywordList;
-    const Lists& crlf =
-        readWith(TavrineViewController::kBattleKeywordsList, "\r\n a\r\n\r\n\r\nb\rc:d\r\n\r\n");
+    const Strings lf = readWith("battle_keywords_list.txt", "a\nb\nc:d\n").battleKeywordList;
+    const Lists& crlf = readWith("battle_keywords_list.txt", "\r\n a\r\n\r\n\r\nb\rc:d\r\n\r\n");
     EXPECT_EQ(crlf.battleKeywordList, lf);
     EXPECT_EQ(crlf.nonBattlePlayList, Strings{"d"});
 }
 
 TEST_F(SettingListsTest, MissingListsAreCopiedFromTheResources) {
-    ASSERT_FALSE(downloaded(TavrineViewController::kSettingsList));
-    writeList(TavrineViewController::kStopKeywordsList, "/downloaded/\n");
+    ASSERT_FALSE(downloaded("settings_list.txt"));
+    writeList("stop_keywords_list.txt", "/downloaded/\n");
 
     const Lists& lists = read();
 
@@ -159,17 +148,16 @@ TEST_F(SettingListsTest, MissingListsAreCopiedFromTheResources) {
     EXPECT_FALSE(lists.footerPattern.empty());
     EXPECT_FALSE(lists.birthday.empty());
     EXPECT_EQ(lists.stopKeywordList, Strings{"/downloaded/"});
-    const auto resource = platform::Files::read(fakes.paths().resourcesDirectory + "/settings/" +
-                                                TavrineViewController::kFooterPatternList);
+    const auto resource =
+        platform::Files::read(fakes.paths().resourcesDirectory + "/settings/" + "footer_pattern_list.txt");
     ASSERT_TRUE(resource);
-    EXPECT_EQ(downloaded(TavrineViewController::kFooterPatternList), resource);
+    EXPECT_EQ(downloaded("footer_pattern_list.txt"), resource);
 }
 
 TEST_F(SettingListsTest, ListThatIsNotUtf8ReadsAsEmpty) {
-    const Lists& lists = readWith(TavrineViewController::kFooterPatternList, "MYPAGE1=/my\xff\xfepage/\n");
+    const Lists& lists = readWith("footer_pattern_list.txt", "MYPAGE1=/my\xff\xfepage/\n");
     EXPECT_TRUE(lists.footerPattern.empty());
-    EXPECT_TRUE(readWith(TavrineViewController::kSettingsList, "LOCAL_PUSH=\xc0\xaf").localPushSetting ==
-                std::nullopt);
+    EXPECT_TRUE(readWith("settings_list.txt", "LOCAL_PUSH=\xc0\xaf").localPushSetting == std::nullopt);
 }
 
 // Without the application's copies every list reads as empty and nothing is copied.
@@ -181,7 +169,7 @@ TEST_F(SettingListsTest, ListMissingEverywhereReadsAsEmpty) {
     EXPECT_TRUE(lists.stopKeywordList.empty());
     EXPECT_TRUE(lists.birthday.empty());
     EXPECT_TRUE(lists.footerPattern.empty());
-    EXPECT_FALSE(downloaded(TavrineViewController::kSettingsList));
+    EXPECT_FALSE(downloaded("settings_list.txt"));
 }
 
 }  // namespace
