@@ -6,7 +6,6 @@
 // settings) is charged to neither, as the plain client, which runs second, would otherwise never pay it.
 
 #include <benchmark/benchmark.h>
-#include <glib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "PlainClient.h"
 #include "main/headless/HeadlessDriver.h"
 #include "support/OperatorServerProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kIterations = 5;
 
 struct Run {
-    std::string folder;
-    std::unique_ptr<e2e::OperatorServerProcess> server;
+    std::unique_ptr<testsupport::TempFolder> folder;
+    std::unique_ptr<testsupport::OperatorServerProcess> server;
     std::vector<nlohmann::json> sequence;  // the requests of one start-up of the app
     double systemSeconds = 0;
     int systemRuns = 0;
@@ -61,7 +61,7 @@ bool startUpOnce(const std::string& dataDir, double& seconds) {
 
 // One start-up in a fresh folder, which goes again afterwards.
 bool startUpInFolder(const std::string& name, double& seconds) {
-    const std::string dataDir = run().folder + "/" + name;
+    const std::string dataDir = *run().folder / name;
     const bool reached = startUpOnce(dataDir, seconds);
     std::error_code ignored;
     std::filesystem::remove_all(dataDir, ignored);
@@ -135,12 +135,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    gchar* folder = g_dir_make_tmp("quarlo-bench-XXXXXX", nullptr);
-    if (!folder)
-        return 1;
-    run().folder = folder;
-    g_free(folder);
-    run().server = std::make_unique<e2e::OperatorServerProcess>(run().folder);
+    run().folder = std::make_unique<testsupport::TempFolder>();
+    run().server = std::make_unique<testsupport::OperatorServerProcess>(run().folder->path());
     if (!run().server->running()) {
         std::fprintf(stderr, "startup_bench: the operator server did not start\n");
         return 1;
@@ -152,7 +148,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     run().server->stop();
     run().server.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(run().folder, ignored);
+    run().folder.reset();
     return 0;
 }

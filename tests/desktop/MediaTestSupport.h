@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "platform/Files.h"
 #include "platform/linux/LinuxRunLoop.h"
+#include "support/TempFolder.h"
 
 namespace desktoptest {
 
@@ -21,22 +21,15 @@ class MediaFiles {
     MediaFiles() {
         g_setenv("QUARLO_AUDIO_SINK", "fakesink", FALSE);
         g_setenv("QUARLO_VIDEO_SINK", "fakesink", FALSE);
-        gchar* folder = g_dir_make_tmp("quarlo-media-XXXXXX", nullptr);
-        folder_ = folder ? folder : "";
-        g_free(folder);
         platform::Files::writeAtomically(tone(), toneWav(), 0600);
         platform::Files::writeAtomically(broken(), "this is not a sound or a movie", 0600);
-    }
-    ~MediaFiles() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
     MediaFiles(const MediaFiles&) = delete;
     MediaFiles& operator=(const MediaFiles&) = delete;
 
-    std::string tone() const { return folder_ + "/tone.wav"; }
-    std::string broken() const { return folder_ + "/broken.mp4"; }
-    std::string missing() const { return folder_ + "/missing.mp3"; }
+    std::string tone() const { return folder_ / "tone.wav"; }
+    std::string broken() const { return folder_ / "broken.mp4"; }
+    std::string missing() const { return folder_ / "missing.mp3"; }
 
   private:
     // 16-bit mono PCM at 8 kHz: a 440 Hz tone at half scale.
@@ -58,7 +51,7 @@ class MediaFiles {
                le32(static_cast<std::uint32_t>(data.size())) + data;
     }
 
-    std::string folder_;
+    testsupport::TempFolder folder_;
 };
 
 }  // namespace desktoptest

@@ -13,7 +13,7 @@ namespace desktoptest {
 namespace {
 
 TEST(ProgressOverlayTest, ShownOverlayBlocksTouchesUntilOneDismiss) {
-    WebViewTempFolder folder;
+    testsupport::TempFolder folder;
     platform::LinuxPlatformOptions options;
     options.dataRoot = folder.path();
     platform::LinuxPlatform platform(options);

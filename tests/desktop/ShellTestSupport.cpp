@@ -6,7 +6,6 @@
 #include <gdk/gdkx.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
@@ -203,11 +202,8 @@ bool dropFocus() {
 }
 
 ShellTest::ShellTest() {
-    gchar* folder = g_dir_make_tmp("quarlo-shell-XXXXXX", nullptr);
-    folder_ = folder ? folder : "";
-    g_free(folder);
     platform::LinuxPlatformOptions options;
-    options.dataRoot = folder_;
+    options.dataRoot = folder_.path();
     options.resourcesDirectory = QUARLO_RESOURCES_DIR;
     options.deviceProfile = profile();
     platform_ = std::make_unique<platform::LinuxPlatform>(options);
@@ -223,8 +219,6 @@ ShellTest::~ShellTest() {
     // Widgets destroyed above may still have work queued on the loop.
     for (int turns = 0; turns < 1000 && g_main_context_iteration(nullptr, FALSE); ++turns) {
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 platform::DeviceProfile ShellTest::profile() const {
@@ -265,7 +259,7 @@ std::unique_ptr<Screenshot> ShellTest::screenshot() {
     gtk_widget_queue_draw(top);
     const bool settled = waitSettled() && waitUntil([&] { return painted; });
     g_signal_handler_disconnect(clock, handler);
-    const std::string path = folder_ + "/screen.png";
+    const std::string path = folder_ / "screen.png";
     if (!settled)
         return std::make_unique<Screenshot>(nullptr);
     if (!shell_->saveScreenshot(path))

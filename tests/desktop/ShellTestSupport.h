@@ -13,6 +13,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/TempFolder.h"
 
 namespace shelltest {
 
@@ -88,10 +89,10 @@ class ShellTest : public ::testing::Test {
     platform::ui::ViewController& root() { return *root_; }
     platform::GtkViewMirrorWindow& shell() { return *shell_; }
     platform::GtkViewMirror& mirror() { return shell_->mirror(); }
-    const std::string& folder() const { return folder_; }
+    const std::string& folder() const { return folder_.path(); }
 
   private:
-    std::string folder_;
+    testsupport::TempFolder folder_;
     std::unique_ptr<platform::LinuxPlatform> platform_;
     std::unique_ptr<platform::ui::Window> window_;
     platform::ui::ViewController* root_ = nullptr;

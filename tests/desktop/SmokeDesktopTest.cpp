@@ -73,7 +73,7 @@ class SmokeDesktopTest : public ::testing::Test {
             busBefore_ = before;
         gchar* daemon = g_find_program_in_path("dbus-daemon");
         if (daemon) {
-            bus_ = std::make_unique<e2e::ChildProcess>(
+            bus_ = std::make_unique<testsupport::ChildProcess>(
                 std::vector<std::string>{daemon, "--session", "--nofork", "--print-address=1"});
             g_free(daemon);
             if (auto address = bus_->readLine(15)) {
@@ -103,9 +103,9 @@ class SmokeDesktopTest : public ::testing::Test {
     // Reads the app's report lines until one satisfies the predicate.
     std::optional<json> readUntil(const std::function<bool(const json&)>& wanted,
                                   double seconds = kStepSeconds) {
-        const double deadline = e2e::monotonicSeconds() + seconds;
-        while (e2e::monotonicSeconds() < deadline) {
-            const auto line = app_->readLine(deadline - e2e::monotonicSeconds());
+        const double deadline = testsupport::monotonicSeconds() + seconds;
+        while (testsupport::monotonicSeconds() < deadline) {
+            const auto line = app_->readLine(deadline - testsupport::monotonicSeconds());
             if (!line)
                 return std::nullopt;
             auto report = json::parse(*line, nullptr, false);
@@ -151,24 +151,24 @@ class SmokeDesktopTest : public ::testing::Test {
 
     // Waits for a request to reach the server while the app goes on reporting.
     bool waitForRequest(const std::string& prefix) {
-        const double deadline = e2e::monotonicSeconds() + kStepSeconds;
-        while (!serverSaw(prefix) && e2e::monotonicSeconds() < deadline)
+        const double deadline = testsupport::monotonicSeconds() + kStepSeconds;
+        while (!serverSaw(prefix) && testsupport::monotonicSeconds() < deadline)
             readUntil([](const json&) { return true; }, 1);
         return serverSaw(prefix);
     }
 
     std::string folder_;
     std::optional<std::string> busBefore_;
-    std::unique_ptr<e2e::ChildProcess> bus_;
-    std::unique_ptr<e2e::OperatorServerProcess> server_;
-    std::unique_ptr<e2e::ChildProcess> app_;
+    std::unique_ptr<testsupport::ChildProcess> bus_;
+    std::unique_ptr<testsupport::OperatorServerProcess> server_;
+    std::unique_ptr<testsupport::ChildProcess> app_;
     std::vector<json> reports_;
 };
 
 TEST_F(SmokeDesktopTest, FromTheFirstStartToTheFirstGamePage) {
-    server_ = std::make_unique<e2e::OperatorServerProcess>(folder_);
+    server_ = std::make_unique<testsupport::OperatorServerProcess>(folder_);
     ASSERT_TRUE(server_->running());
-    app_ = std::make_unique<e2e::ChildProcess>(appArguments());
+    app_ = std::make_unique<testsupport::ChildProcess>(appArguments());
     ASSERT_TRUE(app_->started());
 
     // The download screen, then the title's caution notes, which wait for a touch.
@@ -210,7 +210,7 @@ TEST_F(SmokeDesktopTest, FromTheFirstStartToTheFirstGamePage) {
     // A second start hands its push payload to the running app, which shows it as an alert.
     if (bus_) {
         std::ofstream(folder_ + "/push.json") << R"({"aps":{"alert":"smoke push"}})";
-        e2e::ChildProcess second({QUARLO_DESKTOP_APP_PATH, "--push", folder_ + "/push.json"});
+        testsupport::ChildProcess second({QUARLO_DESKTOP_APP_PATH, "--push", folder_ + "/push.json"});
         EXPECT_EQ(second.wait(30), std::optional<int>(0));
         const auto alerted = reported([](const json& r) {
             for (const auto& alert : r.value("alerts", json::array())) {

@@ -53,7 +53,7 @@ TEST_F(WebViewCookieTest, NativeAnswersCookiesReachTheNextPage) {
     // A cookie the store drops is gone from the pages too.
     harness.platform().cookieStorage().deleteAllCookies();
     show("/b");
-    EXPECT_EQ(harness.server().received().back().header("Cookie"), "");
+    EXPECT_FALSE(harness.server().received().back().header("Cookie"));
 }
 
 TEST_F(WebViewCookieTest, PageCookiesReachTheStoreWithoutEcho) {
@@ -64,7 +64,7 @@ TEST_F(WebViewCookieTest, PageCookiesReachTheStoreWithoutEcho) {
     harness.platform().urlLoader().sendAsynchronous(webcontract::get(harness.url("/a")),
                                                     [&](auto, auto, auto) { answered = true; });
     ASSERT_TRUE(harness.runUntil([&] { return answered; }));
-    const std::string sent = harness.server().received().back().header("Cookie");
+    const std::string sent = harness.server().received().back().header("Cookie").value_or("");
     EXPECT_NE(sent.find("header=h1"), std::string::npos) << sent;
     EXPECT_NE(sent.find("script=s1"), std::string::npos) << sent;
     // Each side's echo settles: no write is left on its way and the store holds each cookie once.

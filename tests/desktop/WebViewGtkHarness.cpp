@@ -2,27 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "platform/linux/LinuxCookieStorage.h"
 
 namespace desktoptest {
 
-WebViewTempFolder::WebViewTempFolder() {
-    gchar* folder = g_dir_make_tmp("quarlo-gtk-web-XXXXXX", nullptr);
-    path_ = folder ? folder : "";
-    g_free(folder);
-}
-
-WebViewTempFolder::~WebViewTempFolder() {
-    std::error_code ignored;
-    if (!path_.empty())
-        std::filesystem::remove_all(path_, ignored);
-}
-
 namespace {
 
-platform::LinuxPlatformOptions optionsIn(const WebViewTempFolder& folder) {
+platform::LinuxPlatformOptions optionsIn(const testsupport::TempFolder& folder) {
     platform::LinuxPlatformOptions options;
     options.dataRoot = folder.path();
     return options;

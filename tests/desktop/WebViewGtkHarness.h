@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "WebViewTestServer.h"
 #include "platform/UrlLoader.h"
 #include "platform/WebViewBackend.h"
 #include "platform/gtk/GtkCookieSync.h"
@@ -13,21 +12,10 @@
 #include "platform/gtk/GtkWebViewFactory.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/LinuxRunLoop.h"
+#include "support/TempFolder.h"
+#include "support/TestServer.h"
 
 namespace desktoptest {
-
-// A private folder for the platform's files, removed with everything in it when it goes.
-class WebViewTempFolder {
-  public:
-    WebViewTempFolder();
-    ~WebViewTempFolder();
-    WebViewTempFolder(const WebViewTempFolder&) = delete;
-    WebViewTempFolder& operator=(const WebViewTempFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // The web view contract's world on the desktop platform: the real loop and loader of the Linux platform,
 // WebKit's web context with the cookie sync, and a SoupServer in the test process, whose request log
@@ -59,17 +47,17 @@ class WebViewGtkHarness {
 
     platform::LinuxRunLoop& loop() { return platform_.runLoop(); }
     platform::LinuxPlatform& platform() { return platform_; }
-    WebViewTestServer& server() { return server_; }
+    testsupport::TestServer& server() { return server_; }
     platform::GtkWebEngine& engine() { return *engine_; }
     platform::GtkCookieSync& cookieSync() { return *cookieSync_; }
     // Runs a script in the page and turns the loop until the page's title is the expected text.
     bool runScriptUntilTitle(Backend& backend, const std::string& script, const std::string& title);
 
   private:
-    WebViewTempFolder folder_;
+    testsupport::TempFolder folder_;
     platform::LinuxPlatform platform_;
-    WebViewTestServer server_;
-    RefusingPort refusing_;
+    testsupport::TestServer server_;
+    testsupport::RefusingPort refusing_;
     std::unique_ptr<platform::GtkWebEngine> engine_;
     std::unique_ptr<platform::GtkCookieSync> cookieSync_;
     std::unique_ptr<platform::GtkWebViewFactory> factory_;

@@ -38,7 +38,7 @@ class WebViewGtkTest : public ::testing::Test {
     std::string sentAgent(const std::string& path) {
         for (auto it = harness.server().received().rbegin(); it != harness.server().received().rend(); ++it)
             if (it->path == path)
-                return it->header("User-Agent");
+                return it->header("User-Agent").value_or("");
         return "";
     }
 
@@ -124,8 +124,8 @@ TEST_F(WebViewGtkTest, PostRequestIsSentWithItsBody) {
 }
 
 TEST_F(WebViewGtkTest, UntrustedCertificateFailsTheLoad) {
-    GTlsCertificate* certificate = makeUntrustedCertificate();
-    WebViewTestServer secure(certificate);
+    GTlsCertificate* certificate = testsupport::makeUntrustedCertificate();
+    testsupport::TestServer secure(certificate);
     g_object_unref(certificate);
     secure.setPage("/a", {200, "<p>secret</p>", {}, false});
     web->loadRequest(get(secure.url("/a")));

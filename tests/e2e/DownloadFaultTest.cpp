@@ -2,7 +2,7 @@
 // the title screen; an error page in place of a setting file fails the pass quietly. Either way no
 // version is stored and no list is replaced, so the next launch downloads again.
 
-#include "support/E2eTest.h"
+#include "e2e/support/E2eTest.h"
 
 namespace e2e {
 namespace {

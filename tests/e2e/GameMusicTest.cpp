@@ -2,7 +2,7 @@
 // and album pages switch tracks once they have loaded, their movie pages and the story stop the music
 // at once, and the other pages go back to the base track.
 
-#include "support/GameScreenFixture.h"
+#include "e2e/support/GameScreenFixture.h"
 
 namespace e2e {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "support/GameScreenFixture.h"
+#include "e2e/support/GameScreenFixture.h"
 
 namespace e2e {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "support/GameScreenFixture.h"
+#include "e2e/support/GameScreenFixture.h"
 
 namespace e2e {
 namespace {

@@ -1,6 +1,6 @@
 // What reaches the app from outside while it runs: an address of its own scheme and push payloads.
 
-#include "support/E2eTest.h"
+#include "e2e/support/E2eTest.h"
 
 namespace e2e {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "support/E2eTest.h"
+#include "e2e/support/E2eTest.h"
 
 namespace e2e {
 namespace {

@@ -1,6 +1,6 @@
 // The title screen's start button against a server in maintenance and one that holds data to recover.
 
-#include "support/E2eTest.h"
+#include "e2e/support/E2eTest.h"
 
 namespace e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/DriverProcess.h"
+#include "e2e/support/DriverProcess.h"
 
 namespace e2e {
 
@@ -27,7 +27,7 @@ DriverProcess::DriverProcess(const std::string& dataDir, const std::string& plat
     std::vector<std::string> argv = {QUARLO_HEADLESS_PATH, "--fast-clock", "--data-dir", dataDir,
                                      "--platform-url",     platformUrl,    "--site-url", siteUrl};
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
-    process_ = std::make_unique<ChildProcess>(argv);
+    process_ = std::make_unique<testsupport::ChildProcess>(argv);
 }
 
 nlohmann::json DriverProcess::command(const std::string& line) {

@@ -30,7 +30,7 @@ class DriverProcess {
     std::pair<nlohmann::json, std::optional<int>> endInput(const std::string& text);
 
   private:
-    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<testsupport::ChildProcess> process_;
 };
 
 // Reading the driver's answers.

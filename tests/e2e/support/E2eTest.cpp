@@ -1,6 +1,4 @@
-#include "support/E2eTest.h"
-
-#include <glib.h>
+#include "e2e/support/E2eTest.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,22 +17,16 @@ const std::vector<std::string> kListNames = {
 };
 
 void E2eTest::SetUp() {
-    gchar* folder = g_dir_make_tmp("quarlo-e2e-XXXXXX", nullptr);
-    ASSERT_NE(folder, nullptr);
-    folder_ = folder;
-    g_free(folder);
-    dataDir_ = folder_ + "/data";
+    dataDir_ = folder_ / "data";
 }
 
 void E2eTest::TearDown() {
     driver_.reset();
     server_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 void E2eTest::startServer(const std::vector<std::string>& arguments) {
-    server_ = std::make_unique<OperatorServerProcess>(folder_, arguments);
+    server_ = std::make_unique<testsupport::OperatorServerProcess>(folder_.path(), arguments);
     ASSERT_TRUE(server_->running()) << "the operator server did not start";
 }
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/DriverProcess.h"
+#include "e2e/support/DriverProcess.h"
 #include "support/OperatorServerProcess.h"
+#include "support/TempFolder.h"
 
 namespace e2e {
 
@@ -26,7 +27,7 @@ class E2eTest : public ::testing::Test {
     // Quits the driver and checks that it exited cleanly.
     void quitDriver();
     DriverProcess& driver() { return *driver_; }
-    OperatorServerProcess& server() { return *server_; }
+    testsupport::OperatorServerProcess& server() { return *server_; }
 
     const std::string& dataDir() const { return dataDir_; }
     // The user defaults the app has written (an empty object before the first write).
@@ -46,9 +47,9 @@ class E2eTest : public ::testing::Test {
     nlohmann::json tapStart();
 
   private:
-    std::string folder_;
+    testsupport::TempFolder folder_;
     std::string dataDir_;
-    std::unique_ptr<OperatorServerProcess> server_;
+    std::unique_ptr<testsupport::OperatorServerProcess> server_;
     std::unique_ptr<DriverProcess> driver_;
 };
 

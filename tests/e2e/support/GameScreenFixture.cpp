@@ -1,4 +1,4 @@
-#include "support/GameScreenFixture.h"
+#include "e2e/support/GameScreenFixture.h"
 
 namespace e2e {
 

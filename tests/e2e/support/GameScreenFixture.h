@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/E2eTest.h"
+#include "e2e/support/E2eTest.h"
 
 namespace e2e {
 

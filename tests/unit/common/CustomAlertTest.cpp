@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/CustomAlert.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 using platform::fake::FakePlatformTest;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TavrineCommon.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 using platform::fake::FakePlatformTest;
 

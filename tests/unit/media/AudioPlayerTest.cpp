@@ -7,7 +7,7 @@
 #include "media/AudioPlayer.h"
 #include "media/AudioPlayerDelegate.h"
 #include "platform/fake/FakeAppServices.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 using platform::fake::FakeAudioTrack;
 

@@ -2,7 +2,7 @@
 
 #include "net/CoreDataManager.h"
 #include "platform/ProgramState.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 using platform::RecordError;
 using platform::fake::FakePlatformOptions;

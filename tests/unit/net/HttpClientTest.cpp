@@ -3,7 +3,7 @@
 #include "net/HttpClient.h"
 #include "net/HttpRequestSetting.h"
 #include "net/WebAccessUtil.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 using platform::UrlError;
 using platform::fake::FakePlatformTest;

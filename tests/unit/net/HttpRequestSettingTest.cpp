@@ -3,7 +3,7 @@
 #include "BuildSettings.h"
 #include "net/DeviceIdUtil.h"
 #include "net/HttpRequestSetting.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 using platform::fake::FakeDeviceIdStore;
 using platform::fake::FakePlatformTest;

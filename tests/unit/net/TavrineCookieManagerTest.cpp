@@ -2,7 +2,7 @@
 
 #include "net/CoreDataManager.h"
 #include "net/TavrineCookieManager.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 using platform::Cookie;
 using platform::fake::FakePlatformTest;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "net/WebAccessUtil.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 using platform::fake::FakePlatformTest;
 using platform::fake::FakeWebEngine;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/Bundle.h"
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 using namespace platform;
 
@@ -11,8 +11,8 @@ namespace {
 
 // The resources lie in "res" below the temporary folder, so a name can try to reach a file beside them.
 struct BundleFixture : ::testing::Test {
-    TempFolder root;
-    std::string dir = root.file("res");
+    testsupport::TempFolder root;
+    std::string dir = root / "res";
     std::string file(const std::string& relative) const { return dir + "/" + relative; }
     void SetUp() override {
         root.write("res/Info.json",
@@ -44,7 +44,7 @@ TEST(InfoDictionary, MistypedKeysStayEmptyAndNonObjectsAreRefused) {
     EXPECT_TRUE(info->urlSchemes.empty());
     EXPECT_FALSE(InfoDictionary::fromJson("[]"));
     EXPECT_FALSE(InfoDictionary::fromJson("{"));
-    TempFolder empty;
+    testsupport::TempFolder empty;
     EXPECT_FALSE(Bundle(empty.path()).hasInfoDictionary());
 }
 

@@ -7,8 +7,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Window.h"
+#include "support/FakePlatformTest.h"
 #include "title/MaterialDLViewController.h"
-#include "unit/support/FakePlatformTest.h"
 
 using platform::ui::Rect;
 using platform::ui::Transform;

@@ -14,8 +14,8 @@
 #include "platform/fake/FakeAppServices.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Window.h"
+#include "support/FakePlatformTest.h"
 #include "title/MaterialDLViewController.h"
-#include "unit/support/FakePlatformTest.h"
 
 namespace download_test {
 

@@ -10,7 +10,7 @@
 #include "net/TavrineCookieManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/fake/FakeAppServices.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 namespace startup_test {
 

@@ -15,9 +15,9 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
+#include "support/FakePlatformTest.h"
 #include "title/AppTopViewController.h"
 #include "title/AppVersionChecker.h"
-#include "unit/support/FakePlatformTest.h"
 
 namespace title_test {
 

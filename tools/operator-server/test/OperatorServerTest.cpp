@@ -1,9 +1,5 @@
-// Starts quarlo-operator-server as a child process on free ports and talks to it with a libsoup client, the
-// way the app and the end-to-end tests do.
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// Starts quarlo-operator-server as a child process on free ports, as the end-to-end tests do, and talks to
+// it with a libsoup client the way the app does.
 
 #include <functional>
 #include <map>
@@ -13,107 +9,18 @@
 #include <vector>
 
 #include <gio/gio.h>
-#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
 
 #include "FaultSwitches.h"
 #include "OperatorServer.h"
+#include "support/OperatorServerProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 using nlohmann::json;
-
-// One running server. The destructor stops it, so a failing test leaves no process behind.
-class ServerProcess {
-  public:
-    explicit ServerProcess(const std::vector<std::string>& extraArgs = {}) {
-        gchar* dir = g_dir_make_tmp("operator-server-XXXXXX", nullptr);
-        directory_ = dir;
-        g_free(dir);
-        logPath = directory_ + "/requests.log";
-        std::vector<std::string> args = {QUARLO_OPERATOR_SERVER_PATH, "--port-base", "0", "--log", logPath};
-        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        int out = -1;
-        started_ = g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                            nullptr, &pid_, nullptr, &out, nullptr, nullptr);
-        if (started_) {
-            firstLine = readLine(out);
-            close(out);
-        }
-    }
-
-    ~ServerProcess() {
-        stop();
-        std::remove(logPath.c_str());
-        g_rmdir(directory_.c_str());
-    }
-
-    // Sends SIGTERM and gives the exit status, or -1 when the server did not exit normally.
-    int stop() {
-        if (!started_) {
-            return exitStatus_;
-        }
-        started_ = false;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        g_spawn_close_pid(pid_);
-        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return exitStatus_;
-    }
-
-    std::optional<json> urls() const {
-        try {
-            return json::parse(firstLine);
-        } catch (const json::exception&) {
-            return std::nullopt;
-        }
-    }
-    std::string platform() const { return urls().value_or(json::object()).value("platform", ""); }
-    std::string site() const { return urls().value_or(json::object()).value("site", ""); }
-
-    std::vector<json> logLines() const {
-        gchar* contents = nullptr;
-        std::vector<json> lines;
-        if (!g_file_get_contents(logPath.c_str(), &contents, nullptr, nullptr)) {
-            return lines;
-        }
-        gchar** split = g_strsplit(contents, "\n", -1);
-        for (gchar** line = split; *line != nullptr; ++line) {
-            if (**line != '\0') {
-                lines.push_back(json::parse(*line));
-            }
-        }
-        g_strfreev(split);
-        g_free(contents);
-        return lines;
-    }
-
-    std::string firstLine;
-    std::string logPath;
-
-  private:
-    static std::string readLine(int fd) {
-        std::string line;
-        char c = 0;
-        while (read(fd, &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        return line;
-    }
-
-    std::string directory_;
-    GPid pid_ = 0;
-    bool started_ = false;
-    int exitStatus_ = -1;
-};
 
 struct Answer {
     guint status = 0;
@@ -209,15 +116,15 @@ class OperatorServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         session_ = soup_session_new();
-        ASSERT_TRUE(server_.urls()) << "first line: " << server_.firstLine;
+        ASSERT_TRUE(server_.running()) << "first line: " << server_.firstLine();
     }
     void TearDown() override { g_object_unref(session_); }
 
     Answer platformPost(const std::string& path, const std::string& body = "") {
-        return post(session_, server_.platform() + path, body);
+        return post(session_, server_.platformUrl() + path, body);
     }
     Answer sitePost(const std::string& path, const std::string& body = "") {
-        return post(session_, server_.site() + path, body);
+        return post(session_, server_.siteUrl() + path, body);
     }
     void setFault(const std::string& path, const std::string& mode) {
         gchar* encoded = g_uri_escape_string(mode.c_str(), nullptr, FALSE);
@@ -226,16 +133,17 @@ class OperatorServerTest : public ::testing::Test {
         ASSERT_EQ(answer.status, 200u) << answer.body;
     }
 
-    ServerProcess server_;
+    testsupport::TempFolder folder_;
+    testsupport::OperatorServerProcess server_{folder_.path()};
     SoupSession* session_ = nullptr;
 };
 
 TEST_F(OperatorServerTest, PrintsBothBaseUrlsOnItsFirstLine) {
-    json urls = *server_.urls();
+    json urls = json::parse(server_.firstLine());
     EXPECT_EQ(urls.size(), 2u);
-    EXPECT_TRUE(std::regex_match(server_.platform(), std::regex(R"(http://127\.0\.0\.1:\d+/)")));
-    EXPECT_TRUE(std::regex_match(server_.site(), std::regex(R"(http://127\.0\.0\.1:\d+)")));
-    EXPECT_NE(server_.platform(), server_.site() + "/");
+    EXPECT_TRUE(std::regex_match(server_.platformUrl(), std::regex(R"(http://127\.0\.0\.1:\d+/)")));
+    EXPECT_TRUE(std::regex_match(server_.siteUrl(), std::regex(R"(http://127\.0\.0\.1:\d+)")));
+    EXPECT_NE(server_.platformUrl(), server_.siteUrl() + "/");
 }
 
 TEST_F(OperatorServerTest, PlatformAnswersCarryTheFieldsTheAppReads) {
@@ -305,7 +213,7 @@ TEST_F(OperatorServerTest, GameStartOpensASessionThatLaterRequestsCarry) {
     json started =
         platformPost("ios_app/gameStartRequest", "app_id=17&phone_identifier_key=DEV1&ad_id=").parsed();
     EXPECT_EQ(started.value("status", ""), "0");
-    EXPECT_EQ(started.value("call_back", ""), server_.site() + "/mypage/top");
+    EXPECT_EQ(started.value("call_back", ""), server_.siteUrl() + "/mypage/top");
     std::string snsId = started.value("sns_id", "");
     for (const char* name :
          {"TVX_LOGIN_SESSION", "CakeCookie[AUTH_KEY]", "CakeCookie[guest_uid]", "PHPSESSID"}) {
@@ -324,12 +232,12 @@ TEST_F(OperatorServerTest, GameStartOpensASessionThatLaterRequestsCarry) {
               snsId);
 
     EXPECT_TRUE(cookieValue(jar, "vsid").empty());
-    Answer page = request(session_, "GET", server_.site() + "/mypage/top?app_id=17");
+    Answer page = request(session_, "GET", server_.siteUrl() + "/mypage/top?app_id=17");
     EXPECT_EQ(page.status, 200u);
     EXPECT_NE(page.body.find(snsId), std::string::npos);
     std::string vsid = cookieValue(jar, "vsid");
     EXPECT_FALSE(vsid.empty());
-    request(session_, "GET", server_.site() + "/battle/top");
+    request(session_, "GET", server_.siteUrl() + "/battle/top");
     EXPECT_EQ(cookieValue(jar, "vsid"), vsid);
     g_object_unref(jar);
 }
@@ -396,7 +304,7 @@ TEST_F(OperatorServerTest, RefusedAndHangingRequestsLeaveTheServerServing) {
     } pending;
     SoupSession* waiting = soup_session_new();
     SoupMessage* message =
-        soup_message_new("POST", (server_.platform() + "ios_app/appVersionCheck?app_id=17").c_str());
+        soup_message_new("POST", (server_.platformUrl() + "ios_app/appVersionCheck?app_id=17").c_str());
     g_signal_connect(
         message, "wrote-body",
         G_CALLBACK(+[](SoupMessage*, gpointer data) { static_cast<Pending*>(data)->sent = true; }), &pending);
@@ -436,8 +344,8 @@ TEST_F(OperatorServerTest, RefusedAndHangingRequestsLeaveTheServerServing) {
 
 TEST_F(OperatorServerTest, EveryRequestIsLoggedAsOneJsonLine) {
     SoupMessage* message =
-        soup_message_new("POST", (server_.site() + "/nativeapp/regist_device_time?device_time="
-                                                   "2024-01-02%2003:04:05&date=20240102030405")
+        soup_message_new("POST", (server_.siteUrl() + "/nativeapp/regist_device_time?device_time="
+                                                      "2024-01-02%2003:04:05&date=20240102030405")
                                      .c_str());
     soup_message_headers_append(soup_message_get_request_headers(message), "X-Probe", "one");
     GBytes* body = g_bytes_new_static("a=1", 3);
@@ -449,7 +357,7 @@ TEST_F(OperatorServerTest, EveryRequestIsLoggedAsOneJsonLine) {
     g_object_unref(message);
     platformPost("ios_app/transferLogin?app_id=17", "transfer_id=12345678&password=hunter2");
 
-    std::vector<json> lines = server_.logLines();
+    std::vector<json> lines = server_.requests();
     ASSERT_EQ(lines.size(), 2u);
     const json& first = lines[0];
     EXPECT_EQ(first["server"], "site");
@@ -465,7 +373,7 @@ TEST_F(OperatorServerTest, EveryRequestIsLoggedAsOneJsonLine) {
 
 TEST_F(OperatorServerTest, TransferLoginEndsInTheTransferCommand) {
     Answer accepted = platformPost("ios_app/transferLogin?app_id=17", "transfer_id=12345678&password=pw");
-    gchar* escaped = g_uri_escape_string((server_.site() + "/mypage/top").c_str(), nullptr, FALSE);
+    gchar* escaped = g_uri_escape_string((server_.siteUrl() + "/mypage/top").c_str(), nullptr, FALSE);
     std::string callBack = std::string("call_back=") + escaped;
     g_free(escaped);
     EXPECT_NE(accepted.body.find("http://tavrine/transferStartResponse?status=0&amp;" + callBack +
@@ -481,7 +389,7 @@ TEST_F(OperatorServerTest, TransferLoginEndsInTheTransferCommand) {
 }
 
 TEST_F(OperatorServerTest, ShopPageCarriesARealPurchasePayloadThatTheCallbackAnswers) {
-    Answer shop = request(session_, "GET", server_.site() + "/shop/top?date=1");
+    Answer shop = request(session_, "GET", server_.siteUrl() + "/shop/top?date=1");
     std::smatch match;
     ASSERT_TRUE(std::regex_search(shop.body, match,
                                   std::regex(R"(http://tavrine/chargeRequest\?send_data=([^"]+))")));
@@ -497,7 +405,7 @@ TEST_F(OperatorServerTest, ShopPageCarriesARealPurchasePayloadThatTheCallbackAns
     EXPECT_FALSE(purchase.value("u_charge_info_id", "").empty());
     EXPECT_EQ(purchase.value("sns_id", ""), "0");
     std::string reportUrl = unescape(purchase.value("call_back", "")) + "/";
-    EXPECT_EQ(reportUrl, server_.site() + "/charge/callback/");
+    EXPECT_EQ(reportUrl, server_.siteUrl() + "/charge/callback/");
 
     struct Case {
         std::string body;
@@ -520,62 +428,68 @@ TEST_F(OperatorServerTest, ShopPageCarriesARealPurchasePayloadThatTheCallbackAns
         EXPECT_EQ(answer.value("status", ""), c.status) << c.body;
         EXPECT_EQ(answer.value("result", ""), c.result) << c.body;
         std::string next = unescape(answer.value("call_back", ""));
-        EXPECT_EQ(next, *c.nextPage == '\0' ? "" : server_.site() + c.nextPage) << c.body;
+        EXPECT_EQ(next, *c.nextPage == '\0' ? "" : server_.siteUrl() + c.nextPage) << c.body;
         EXPECT_EQ(answer.value("shop_release_flag", ""), "1");
     }
 }
 
 TEST(OperatorServerCommandLine, ControlResetReturnsToTheSwitchesOfTheCommandLine) {
-    ServerProcess server({"--maintenance", "--fault", "ios_app/session_check=html"});
-    ASSERT_TRUE(server.urls()) << server.firstLine;
+    testsupport::TempFolder folder;
+    testsupport::OperatorServerProcess server(folder.path(),
+                                              {"--maintenance", "--fault", "ios_app/session_check=html"});
+    ASSERT_TRUE(server.running()) << server.firstLine();
     SoupSession* session = soup_session_new();
     auto maintenance = [&] {
-        return post(session, server.platform() + "ios_app/maintenance_check").parsed().value("status", "");
+        return post(session, server.platformUrl() + "ios_app/maintenance_check").parsed().value("status", "");
     };
     EXPECT_EQ(maintenance(), "1");
-    EXPECT_EQ(post(session, server.platform() + "ios_app/session_check").status, 500u);
+    EXPECT_EQ(post(session, server.platformUrl() + "ios_app/session_check").status, 500u);
 
-    EXPECT_EQ(post(session, server.platform() + "__control/fault", "path=ios_app/maintenance_check&mode=off")
-                  .status,
-              200u);
+    EXPECT_EQ(
+        post(session, server.platformUrl() + "__control/fault", "path=ios_app/maintenance_check&mode=off")
+            .status,
+        200u);
     EXPECT_EQ(maintenance(), "0");
     EXPECT_EQ(
-        post(session, server.site() + "/__control/fault", "path=ios_app/maintenance_check&mode=bogus").status,
+        post(session, server.siteUrl() + "/__control/fault", "path=ios_app/maintenance_check&mode=bogus")
+            .status,
         400u);
-    EXPECT_EQ(post(session, server.platform() + "__control/fault", "mode=html").status, 400u);
-    EXPECT_EQ(request(session, "GET", server.platform() + "__control/reset").status, 405u);
+    EXPECT_EQ(post(session, server.platformUrl() + "__control/fault", "mode=html").status, 400u);
+    EXPECT_EQ(request(session, "GET", server.platformUrl() + "__control/reset").status, 405u);
     EXPECT_EQ(maintenance(), "0");
 
-    EXPECT_EQ(post(session, server.site() + "/__control/reset").status, 200u);
+    EXPECT_EQ(post(session, server.siteUrl() + "/__control/reset").status, 200u);
     EXPECT_EQ(maintenance(), "1");
-    EXPECT_EQ(post(session, server.platform() + "ios_app/session_check").status, 500u);
+    EXPECT_EQ(post(session, server.platformUrl() + "ios_app/session_check").status, 500u);
     g_object_unref(session);
     EXPECT_EQ(server.stop(), 0);
 }
 
 TEST(OperatorServerCommandLine, ConveniencesAndBadArguments) {
-    ServerProcess server({"--recovery-data", "--force-update"});
-    ASSERT_TRUE(server.urls());
+    testsupport::TempFolder folder;
+    testsupport::OperatorServerProcess server(folder.path(), {"--recovery-data", "--force-update"});
+    ASSERT_TRUE(server.running());
     SoupSession* session = soup_session_new();
-    json confirm = post(session, server.platform() + "ios_app/recovery_confirm_request",
+    json confirm = post(session, server.platformUrl() + "ios_app/recovery_confirm_request",
                         "app_id=17&phone_identifier_key=D")
                        .parsed();
     EXPECT_EQ(confirm.value("confirm_status", ""), "0");
     EXPECT_FALSE(confirm.value("sns_id", "").empty());
-    json update = post(session, server.platform() + "ios_app/appVersionCheck?app_id=17").parsed();
+    json update = post(session, server.platformUrl() + "ios_app/appVersionCheck?app_id=17").parsed();
     EXPECT_EQ(update.value("update_type", ""), "1");
     g_object_unref(session);
 
     for (const char* bad : {"ios_app/x=sometimes", "=html", "ios_app/x=json:[1]"}) {
-        ServerProcess refused({"--fault", bad});
-        EXPECT_TRUE(refused.firstLine.empty()) << bad;
+        testsupport::OperatorServerProcess refused(folder.path(), {"--fault", bad});
+        EXPECT_TRUE(refused.firstLine().empty()) << bad;
         EXPECT_EQ(refused.stop(), 2) << bad;
     }
 }
 
 TEST(OperatorServerCommandLine, StopsCleanlyOnSigterm) {
-    ServerProcess server;
-    ASSERT_TRUE(server.urls());
+    testsupport::TempFolder folder;
+    testsupport::OperatorServerProcess server(folder.path());
+    ASSERT_TRUE(server.running());
     EXPECT_EQ(server.stop(), 0);
 }
 

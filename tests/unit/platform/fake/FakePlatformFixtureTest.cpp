@@ -6,7 +6,7 @@
 #include "platform/ProgramState.h"
 #include "platform/UrlCache.h"
 #include "platform/fake/FakePlatform.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 using namespace platform;
 using namespace platform::fake;

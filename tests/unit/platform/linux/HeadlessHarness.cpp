@@ -1,9 +1,5 @@
 #include "unit/platform/linux/HeadlessHarness.h"
 
-#include <glib/gstdio.h>
-
-#include <filesystem>
-
 namespace webheadless {
 
 void CountingUrlLoader::sendAsynchronous(const platform::UrlRequest& request, Completion completion) {
@@ -17,20 +13,8 @@ std::unique_ptr<platform::UrlConnection> CountingUrlLoader::openConnection(
     return inner_.openConnection(request, delegate);
 }
 
-TempFolder::TempFolder() {
-    gchar* folder = g_dir_make_tmp("quarlo-web-XXXXXX", nullptr);
-    path_ = folder ? folder : "";
-    g_free(folder);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty())
-        std::filesystem::remove_all(path_, ignored);
-}
-
 namespace {
-platform::LinuxPlatformOptions optionsIn(const TempFolder& folder) {
+platform::LinuxPlatformOptions optionsIn(const testsupport::TempFolder& folder) {
     platform::LinuxPlatformOptions options;
     options.dataRoot = folder.path();
     return options;

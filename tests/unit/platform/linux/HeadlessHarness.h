@@ -13,7 +13,8 @@
 #include "platform/linux/LinuxRunLoop.h"
 #include "platform/linux/LinuxUrlLoader.h"
 #include "platform/linux/LinuxWebEngine.h"
-#include "unit/platform/linux/WebTestServer.h"
+#include "support/TempFolder.h"
+#include "support/TestServer.h"
 
 namespace webheadless {
 
@@ -29,19 +30,6 @@ class CountingUrlLoader : public platform::UrlLoader {
   private:
     platform::UrlLoader& inner_;
     std::size_t count_ = 0;
-};
-
-// A private folder for the platform's files, removed with everything in it when it goes.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
 };
 
 // The contract's world on the real platform without a display (the GLib loop, the shared libsoup loader
@@ -75,14 +63,14 @@ class HeadlessHarness {
     }
 
     platform::LinuxRunLoop& loop() { return platform_.runLoop(); }
-    WebTestServer& server() { return server_; }
+    testsupport::TestServer& server() { return server_; }
     platform::HeadlessWebViewFactory& factory() { return factory_; }
 
   private:
-    TempFolder folder_;
+    testsupport::TempFolder folder_;
     platform::LinuxPlatform platform_;
-    WebTestServer server_;
-    RefusingPort refusing_;
+    testsupport::TestServer server_;
+    testsupport::RefusingPort refusing_;
     CountingUrlLoader counting_;
     platform::HeadlessWebViewFactory factory_;
 };

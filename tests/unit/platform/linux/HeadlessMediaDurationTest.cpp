@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/HeadlessMediaDuration.h"
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 #include "unit/platform/linux/MediaBytes.h"
 
 using namespace platform;
@@ -27,7 +27,7 @@ TEST(HeadlessMediaDuration, FindsNoMp3FramesInOtherBytes) {
 }
 
 TEST(HeadlessMediaDuration, ReadsTheMovieHeader) {
-    TempFolder folder;
+    testsupport::TempFolder folder;
     const struct {
         std::string bytes;
         std::optional<double> seconds;
@@ -46,6 +46,6 @@ TEST(HeadlessMediaDuration, ReadsTheMovieHeader) {
         const auto path = folder.write("movie" + std::to_string(index++) + ".mp4", c.bytes);
         EXPECT_EQ(HeadlessMediaDuration::mp4Seconds(path), c.seconds) << index;
     }
-    EXPECT_FALSE(HeadlessMediaDuration::mp4Seconds(folder.file("missing.mp4")));
+    EXPECT_FALSE(HeadlessMediaDuration::mp4Seconds(folder / "missing.mp4"));
     EXPECT_FALSE(HeadlessMediaDuration::mp4Seconds(folder.path()));
 }

@@ -8,7 +8,7 @@
 #include "platform/linux/HeadlessMoviePlayerFactory.h"
 #include "platform/linux/LinuxApplicationHost.h"
 #include "platform/linux/LinuxRunLoop.h"
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 #include "unit/platform/linux/MediaBytes.h"
 
 using namespace platform;
@@ -21,7 +21,7 @@ constexpr double kSlack = 0.05;
 
 struct MediaFixture : ::testing::Test {
     LinuxRunLoop loop{true};
-    TempFolder folder;
+    testsupport::TempFolder folder;
     // 200 frames: about 5.22 seconds.
     std::string mp3 = folder.write("audio/quarlo_base.mp3", mb::mp3(200));
     double mp3Length = mb::mp3Seconds(200);
@@ -42,9 +42,9 @@ TEST_F(MediaFixture, TracksAreMadeOnlyOfFilesThatExist) {
     auto track = audio.makeTrack(mp3);
     ASSERT_TRUE(track);
     EXPECT_NEAR(track->duration(), mp3Length, 1e-9);
-    EXPECT_FALSE(audio.makeTrack(folder.file("audio/missing.mp3")));
+    EXPECT_FALSE(audio.makeTrack(folder / "audio/missing.mp3"));
     EXPECT_FALSE(audio.makeTrack(folder.write("audio/empty.mp3", "")));
-    EXPECT_FALSE(audio.makeTrack(folder.file("audio")));
+    EXPECT_FALSE(audio.makeTrack(folder / "audio"));
     auto other = audio.makeTrack(folder.write("chime.caf", "caff-not-mp3"));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->duration(), HeadlessAudioTrackFactory::kUnknownDuration);
@@ -121,7 +121,7 @@ TEST_F(MediaFixture, AnUnplayableMovieFailsOnTheNextTurnAndAStoppedOneNeverFinis
     HeadlessMoviePlayerFactory movies(loop, nullptr);
     std::vector<MoviePlayer::FinishReason> reasons;
     auto record = [&](MoviePlayer::FinishReason reason) { reasons.push_back(reason); };
-    auto missing = movies.makePlayer(folder.file("movie/missing.mp4"));
+    auto missing = movies.makePlayer(folder / "movie/missing.mp4");
     auto broken = movies.makePlayer(folder.write("movie/broken.mp4", "garbage"));
     auto stopped = movies.makePlayer(mp4);
     for (auto* player : {missing.get(), broken.get(), stopped.get()}) {

@@ -24,7 +24,7 @@ class HeadlessWebViewTest : public ::testing::Test {
         web->loadRequest(request);
         ASSERT_TRUE(harness.runUntil([&] { return delegate.ended() == 1; })) << request.url;
     }
-    const webheadless::ServedRequest& lastReceived() { return harness.server().received().back(); }
+    const testsupport::ReceivedRequest& lastReceived() { return harness.server().received().back(); }
 
     webheadless::HeadlessHarness harness;
     RecordingDelegate delegate;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -9,16 +8,12 @@
 #include "platform/Files.h"
 #include "platform/linux/LinuxAppServices.h"
 #include "platform/linux/LinuxRunLoop.h"
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 using namespace platform;
+using testsupport::modeOf;
 
 namespace {
-
-int modeOf(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
-}
 
 std::vector<std::string> linesOf(const std::string& path) {
     std::ifstream in(path);
@@ -41,8 +36,8 @@ LocalNotification reminder(double fireDate, const std::string& kind) {
 
 struct StateFixture : ::testing::Test {
     LinuxRunLoop loop{true};
-    TempFolder folder;
-    std::string preferences = folder.file("Library/Preferences");
+    testsupport::TempFolder folder;
+    std::string preferences = folder / "Library/Preferences";
 };
 
 }  // namespace
@@ -147,7 +142,7 @@ TEST_F(StateFixture, TrackingLinesLeaveOutTokensAndAccessCodes) {
 }
 
 TEST_F(StateFixture, PicturesGetNewNamesAndAnswersComeOnALaterTurn) {
-    const std::string pictures = folder.file("Pictures");
+    const std::string pictures = folder / "Pictures";
     LinuxPhotoAlbum album(loop, pictures);
     const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "data";
     folder.write("Pictures/IMG_0001.png", "an older picture");

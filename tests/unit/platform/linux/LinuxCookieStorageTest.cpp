@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "TestServer.h"
 #include "platform/Files.h"
 #include "platform/linux/LinuxCookieStorage.h"
 #include "platform/linux/LinuxRunLoop.h"
 #include "platform/linux/LinuxUrlLoader.h"
+#include "support/TempFolder.h"
+#include "support/TestServer.h"
 
 using namespace platform;
-using testing_linux::TestServer;
+using testsupport::TestServer;
 
 namespace {
 
@@ -46,7 +47,7 @@ class LinuxCookieStorageTest : public ::testing::Test {
         return seen.value_or(std::vector<std::string>{});
     }
 
-    testing_linux::TempFolder folder;
+    testsupport::TempFolder folder;
     LinuxRunLoop loop;
     LinuxUrlLoader loader{loop};
     std::unique_ptr<LinuxCookieStorage> storage =
@@ -120,8 +121,8 @@ TEST_F(LinuxCookieStorageTest, PersistentCookiesAndTheirOrderSurviveAReopen) {
     EXPECT_EQ(namesAndValues(cookies), (std::vector<std::string>{"b=3", "a=2", "b=deep"}));
     ASSERT_TRUE(cookies.front().expires);
     EXPECT_NEAR(*cookies.front().expires, nextYear, 2);
-    EXPECT_EQ(testing_linux::modeOf(folder / "Preferences/Cookies.sqlite"), 0600);
-    EXPECT_EQ(testing_linux::modeOf(folder / "Preferences"), 0700);
+    EXPECT_EQ(testsupport::modeOf(folder / "Preferences/Cookies.sqlite"), 0600);
+    EXPECT_EQ(testsupport::modeOf(folder / "Preferences"), 0700);
 }
 
 TEST_F(LinuxCookieStorageTest, TheOrderOfABurstOfCookiesReachesItsFileOnceTheLoopIdles) {
@@ -132,7 +133,7 @@ TEST_F(LinuxCookieStorageTest, TheOrderOfABurstOfCookiesReachesItsFileOnceTheLoo
     ASSERT_TRUE(loop.runUntilIdle(kRealWait));
     EXPECT_EQ(Files::read(orderFile),
               R"([["c","127.0.0.1","/"],["a","127.0.0.1","/"],["b","127.0.0.1","/"]])");
-    EXPECT_EQ(testing_linux::modeOf(orderFile), 0600);
+    EXPECT_EQ(testsupport::modeOf(orderFile), 0600);
 }
 
 TEST_F(LinuxCookieStorageTest, CookiesThatWouldBreakTheHeaderAreNotStored) {

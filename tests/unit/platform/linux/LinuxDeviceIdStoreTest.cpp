@@ -1,13 +1,14 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
-#include "TestServer.h"
 #include "platform/Files.h"
 #include "platform/linux/LinuxDeviceIdStore.h"
+#include "support/TempFolder.h"
 
 using platform::LinuxDeviceIdStore;
 
 TEST(LinuxDeviceIdStore, GivesTheSameIdentifierEveryTimeAndAcrossInstances) {
-    testing_linux::TempFolder folder;
+    testsupport::TempFolder folder;
     LinuxDeviceIdStore store(folder / "device");
     auto id = store.identifierFor("jp.example", "key");
     ASSERT_TRUE(id);
@@ -16,12 +17,12 @@ TEST(LinuxDeviceIdStore, GivesTheSameIdentifierEveryTimeAndAcrossInstances) {
     EXPECT_EQ(LinuxDeviceIdStore(folder / "device").identifierFor("jp.example", "key"), id);
     EXPECT_NE(store.identifierFor("jp.example", "other"), id);
     EXPECT_NE(store.identifierFor("jp.other", "key"), id);
-    EXPECT_EQ(testing_linux::modeOf(store.path()), 0600);
-    EXPECT_EQ(testing_linux::modeOf(folder / "device"), 0700);
+    EXPECT_EQ(testsupport::modeOf(store.path()), 0600);
+    EXPECT_EQ(testsupport::modeOf(folder / "device"), 0700);
 }
 
 TEST(LinuxDeviceIdStore, AFileItCannotUseGivesNone) {
-    testing_linux::TempFolder folder;
+    testsupport::TempFolder folder;
     ASSERT_TRUE(platform::Files::writeAtomically(folder / "device/DeviceIds.json", "{\"jp.example\": "));
     EXPECT_FALSE(LinuxDeviceIdStore(folder / "device").identifierFor("jp.example", "key"));
     ASSERT_TRUE(platform::Files::writeAtomically(folder / "blocked", "x"));

@@ -1,19 +1,21 @@
 #include <gtest/gtest.h>
 
-#include "TestServer.h"
+#include "platform/UrlLoader.h"
 #include "platform/linux/LinuxCookieStorage.h"
 #include "platform/linux/LinuxDeviceIdStore.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/LinuxRunLoop.h"
 #include "platform/linux/LinuxWebEngine.h"
+#include "support/TempFolder.h"
+#include "support/TestServer.h"
 
 using namespace platform;
 
 TEST(LinuxPlatform, InstallsWiredServicesBelowTheDataRoot) {
-    testing_linux::TempFolder folder;
-    testing_linux::TestServer server;
+    testsupport::TempFolder folder;
+    testsupport::TestServer server;
     server.on("/login", [](SoupServerMessage* message, const auto&) {
-        testing_linux::TestServer::respond(message, 200, "ok", {{"Set-Cookie", "sid=1"}});
+        testsupport::TestServer::respond(message, 200, "ok", {{"Set-Cookie", "sid=1"}});
     });
     {
         LinuxPlatformOptions options;
@@ -23,7 +25,7 @@ TEST(LinuxPlatform, InstallsWiredServicesBelowTheDataRoot) {
         Services& installed = current();
         EXPECT_EQ(installed.runLoop, &linuxPlatform.runLoop());
         EXPECT_EQ(installed.paths.preferencesDirectory, folder / "data/Library/Preferences");
-        EXPECT_EQ(testing_linux::modeOf(folder / "data/Documents"), 0700);
+        EXPECT_EQ(testsupport::modeOf(folder / "data/Documents"), 0700);
         EXPECT_EQ(linuxPlatform.deviceIdStore().path(), folder / "device/DeviceIds.json");
         EXPECT_EQ(installed.webEngine->evaluateScriptInHiddenWebView("navigator.userAgent"),
                   LinuxWebEngine::kEngineUserAgent);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "TestServer.h"
 #include "platform/linux/LinuxRunLoop.h"
 #include "platform/linux/LinuxUrlLoader.h"
+#include "support/TestServer.h"
 
 using namespace platform;
-using testing_linux::TestServer;
+using testsupport::TestServer;
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST_F(LinuxUrlLoaderTest, AnErrorStatusWithABodyIsASuccess) {
 }
 
 TEST_F(LinuxUrlLoaderTest, TransportFailuresReachOnlyTheFailurePath) {
-    testing_linux::RefusingPort refusing;
+    testsupport::RefusingPort refusing;
     auto refused = send(post(refusing.url()));
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, UrlError::CannotConnectToHost);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "TestServer.h"
 #include "platform/Files.h"
 #include "platform/linux/LinuxRunLoop.h"
 #include "platform/linux/LinuxUserDefaults.h"
+#include "support/TempFolder.h"
 
 using namespace platform;
 using Value = UserDefaults::Value;
@@ -18,7 +18,7 @@ class LinuxUserDefaultsTest : public ::testing::Test {
     }
     std::string file() const { return folder / "UserDefaults.json"; }
 
-    testing_linux::TempFolder folder;
+    testsupport::TempFolder folder;
     LinuxRunLoop loop;
 };
 
@@ -36,7 +36,7 @@ TEST_F(LinuxUserDefaultsTest, ValuesSurviveAReopenInTheirOrderWithoutSynchronize
     ASSERT_TRUE(loop.runUntilIdle(5));
     EXPECT_EQ(Value::parse(*Files::read(file())).dump(),
               R"({"udSnsId":"456","udHasFirstRun":true,"list":["a",1]})");
-    EXPECT_EQ(testing_linux::modeOf(file()), 0600);
+    EXPECT_EQ(testsupport::modeOf(file()), 0600);
 
     defaults->setString("late", "x");
     defaults.reset();

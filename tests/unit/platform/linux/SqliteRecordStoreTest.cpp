@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "TestServer.h"
 #include "platform/Files.h"
 #include "platform/linux/SqliteRecordStoreOpener.h"
+#include "support/TempFolder.h"
 
 using namespace platform;
 
@@ -45,7 +45,7 @@ class SqliteRecordStoreTest : public ::testing::Test {
         }
     }
 
-    testing_linux::TempFolder folder;
+    testsupport::TempFolder folder;
     SqliteRecordStoreOpener opener;
 };
 
@@ -71,8 +71,8 @@ TEST_F(SqliteRecordStoreTest, ChangesArePendingUntilSaveAndSurviveAReopen) {
     auto reopened = open();
     EXPECT_EQ(column(*reopened, "e_guest_uid"), (Texts{"", std::nullopt, "d"}));
     EXPECT_EQ(column(*reopened, "e_vsid"), (Texts{std::nullopt, "v", std::nullopt}));
-    EXPECT_EQ(testing_linux::modeOf(path()), 0600);
-    EXPECT_EQ(testing_linux::modeOf(folder / "Documents"), 0700);
+    EXPECT_EQ(testsupport::modeOf(path()), 0600);
+    EXPECT_EQ(testsupport::modeOf(folder / "Documents"), 0700);
 }
 
 TEST_F(SqliteRecordStoreTest, ASaveIsInTheFilesBeforeTheStoreCloses) {
@@ -93,7 +93,7 @@ TEST_F(SqliteRecordStoreTest, ASaveIsInTheFilesBeforeTheStoreCloses) {
     }
     sqlite3_close(reader);
     EXPECT_EQ(answers, (std::vector<std::string>{"wal", "3"}));
-    EXPECT_EQ(testing_linux::modeOf(path() + "-wal"), 0600);
+    EXPECT_EQ(testsupport::modeOf(path() + "-wal"), 0600);
 }
 
 TEST_F(SqliteRecordStoreTest, PredicatesLimitsAndOffsets) {

@@ -1,14 +1,10 @@
-#include <glib.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
+#include "support/TempFolder.h"
 #include "unit/platform/ui/UiTest.h"
 
 namespace platform::ui::test {
@@ -101,14 +97,9 @@ TEST_F(InterfaceFileLoading, NestingTooDeepFails) {
 }
 
 TEST_F(InterfaceFileLoading, AFileChangedOnDiskIsReadAfresh) {
-    char* made = g_dir_make_tmp("quarlo-interfaces-XXXXXX", nullptr);
-    const std::string resources = made;
-    g_free(made);
-    std::filesystem::create_directories(resources + "/interfaces");
-    current().paths.resourcesDirectory = resources;
-    const auto write = [&](const std::string& text) {
-        std::ofstream(resources + "/interfaces/Changing.json", std::ios::trunc) << text;
-    };
+    const testsupport::TempFolder resources;
+    current().paths.resourcesDirectory = resources.path();
+    const auto write = [&](const std::string& text) { resources.write("interfaces/Changing.json", text); };
     const auto loadedTag = [] {
         const auto loaded = InterfaceFile::load("Changing");
         return loaded.ok() ? loaded.root->tag() : -1;
@@ -122,7 +113,6 @@ TEST_F(InterfaceFileLoading, AFileChangedOnDiskIsReadAfresh) {
     EXPECT_EQ(loadedTag(), -1);
     write(R"({"format": 1, "root": {"class": "View", "tag": 3}})");
     EXPECT_EQ(loadedTag(), 3);
-    std::filesystem::remove_all(resources);
 }
 
 TEST_F(InterfaceFileLoading, AMissingFileOrAnUnsafeNameFails) {

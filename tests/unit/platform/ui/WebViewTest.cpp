@@ -9,7 +9,7 @@
 #include "platform/fake/FakeWebViewFactory.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/WebView.h"
-#include "unit/support/FakePlatformTest.h"
+#include "support/FakePlatformTest.h"
 
 using platform::NavigationType;
 using platform::UrlRequest;

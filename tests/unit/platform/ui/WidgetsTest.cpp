@@ -1,12 +1,8 @@
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageResource.h"
 #include "platform/ui/ProgressView.h"
+#include "support/TempFolder.h"
 #include "unit/platform/ui/UiTest.h"
 
 namespace platform::ui::test {
@@ -65,11 +61,10 @@ TEST(ProgressView, KeepsProgressBetweenZeroAndOne) {
 }
 
 TEST(ImageResource, PrefersTheFileOfTheDeviceScale) {
-    const auto root = std::filesystem::temp_directory_path() / ("ui-images-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root / "images");
+    const testsupport::TempFolder root;
     for (const char* file : {"a.png", "a@2x.png", "b.jpg", "c@2x.png", "d.jpg", "d.png"})
-        std::ofstream(root / "images" / file) << "x";
-    const std::string folder = root.string() + "/images/";
+        root.write(std::string("images/") + file, "x");
+    const std::string folder = root / "images/";
     struct Case {
         const char* name;
         double scale;
@@ -89,10 +84,9 @@ TEST(ImageResource, PrefersTheFileOfTheDeviceScale) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto path = ImageResource::findPath(c.name, root.string(), c.scale);
+        const auto path = ImageResource::findPath(c.name, root.path(), c.scale);
         EXPECT_EQ(path, c.file ? std::optional<std::string>(folder + *c.file) : std::nullopt);
     }
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

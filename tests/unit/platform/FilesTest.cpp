@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "TestServer.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "support/TempFolder.h"
 
 using namespace platform;
 
@@ -27,7 +27,7 @@ class FilesTest : public ::testing::Test {
     }
     ~FilesTest() override { install(Services{}); }
 
-    testing_linux::TempFolder folder;
+    testsupport::TempFolder folder;
 };
 
 TEST_F(FilesTest, OnlyFilesBelowTheCachesFolderAreReplaceable) {
@@ -55,8 +55,8 @@ TEST_F(FilesTest, BothKindsReplaceTheWholeFileWithItsModeAndLeaveNoTemporaryFile
         ASSERT_TRUE(Files::writeAtomically(path, "a much longer old content\n", 0600, durability));
         ASSERT_TRUE(Files::writeAtomically(path, "new\n", 0644, durability));
         EXPECT_EQ(Files::read(path), "new\n");
-        EXPECT_EQ(testing_linux::modeOf(path), 0644);
-        EXPECT_EQ(testing_linux::modeOf(folder / "new"), 0700);
+        EXPECT_EQ(testsupport::modeOf(path), 0644);
+        EXPECT_EQ(testsupport::modeOf(folder / "new"), 0700);
         EXPECT_EQ(namesIn(downloads), std::vector<std::string>{"list.txt"});
 
         // A folder in the file's place makes the rename fail: nothing changes and nothing is left over.

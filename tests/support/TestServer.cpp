@@ -1,4 +1,4 @@
-#include "WebViewTestServer.h"
+#include "support/TestServer.h"
 
 #include <gio/gio.h>
 #include <openssl/evp.h>
@@ -6,22 +6,21 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <cctype>
 
-namespace desktoptest {
+namespace testsupport {
 
-std::string ServedRequest::header(const std::string& name) const {
+std::optional<std::string> ReceivedRequest::header(const std::string& name) const {
     for (const auto& [key, value] : headers)
         if (g_ascii_strcasecmp(key.c_str(), name.c_str()) == 0)
             return value;
-    return "";
+    return std::nullopt;
 }
 
-WebViewTestServer::WebViewTestServer(GTlsCertificate* certificate)
+TestServer::TestServer(GTlsCertificate* certificate)
     : server_(certificate ? soup_server_new("tls-certificate", certificate, nullptr)
                           : soup_server_new(nullptr, nullptr)),
       scheme_(certificate ? "https" : "http") {
-    soup_server_add_handler(server_, nullptr, serve, this, nullptr);
+    soup_server_add_handler(server_, nullptr, dispatch, this, nullptr);
     const auto options = static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
                                                               (certificate ? SOUP_SERVER_LISTEN_HTTPS : 0));
     GError* error = nullptr;
@@ -32,28 +31,46 @@ WebViewTestServer::WebViewTestServer(GTlsCertificate* certificate)
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 }
 
-WebViewTestServer::~WebViewTestServer() {
+TestServer::~TestServer() {
     soup_server_disconnect(server_);
     g_object_unref(server_);
 }
 
-std::string WebViewTestServer::url(const std::string& path) const {
+void TestServer::setPage(const std::string& path, ServedPage page) {
+    on(path, [page = std::move(page)](SoupServerMessage* message, const ReceivedRequest&) {
+        if (page.held)
+            soup_server_message_pause(message);
+        else
+            respond(message, page.status, page.body, page.headers, "text/html");
+    });
+}
+
+std::string TestServer::url(const std::string& path) const {
     return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::size_t WebViewTestServer::count(const std::string& path) const {
+std::size_t TestServer::count(const std::string& path) const {
     return static_cast<std::size_t>(std::count_if(received_.begin(), received_.end(),
-                                                  [&](const ServedRequest& r) { return r.path == path; }));
+                                                  [&](const ReceivedRequest& r) { return r.path == path; }));
 }
 
-void WebViewTestServer::serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                              gpointer data) {
-    auto& self = *static_cast<WebViewTestServer*>(data);
-    ServedRequest request{soup_server_message_get_method(message), path, {}, {}};
+void TestServer::respond(SoupServerMessage* message, int status, const std::string& body,
+                         const HeaderList& headers, const char* contentType) {
+    SoupMessageHeaders* out = soup_server_message_get_response_headers(message);
+    for (const auto& [name, value] : headers)
+        soup_message_headers_append(out, name.c_str(), value.c_str());
+    soup_server_message_set_status(message, status, nullptr);
+    soup_server_message_set_response(message, contentType, SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+void TestServer::dispatch(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                          gpointer data) {
+    auto& self = *static_cast<TestServer*>(data);
+    ReceivedRequest request{soup_server_message_get_method(message), path, {}, {}};
     soup_message_headers_foreach(
         soup_server_message_get_request_headers(message),
         [](const char* name, const char* value, gpointer list) {
-            static_cast<platform::HeaderList*>(list)->emplace_back(name, value);
+            static_cast<HeaderList*>(list)->emplace_back(name, value);
         },
         &request.headers);
     SoupMessageBody* body = soup_server_message_get_request_body(message);
@@ -61,20 +78,11 @@ void WebViewTestServer::serve(SoupServer*, SoupServerMessage* message, const cha
         request.body.assign(body->data, static_cast<std::size_t>(body->length));
     if (request.path != "/favicon.ico")
         self.received_.push_back(request);
-
-    const auto found = self.pages_.find(request.path);
-    const ServedPage page =
-        found == self.pages_.end() ? ServedPage{404, "not found", {}, false} : found->second;
-    if (page.held) {
-        soup_server_message_pause(message);
-        return;
-    }
-    SoupMessageHeaders* out = soup_server_message_get_response_headers(message);
-    for (const auto& [name, value] : page.headers)
-        soup_message_headers_append(out, name.c_str(), value.c_str());
-    soup_server_message_set_status(message, page.status, nullptr);
-    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, page.body.data(),
-                                     page.body.size());
+    const auto handler = self.handlers_.find(request.path);
+    if (handler == self.handlers_.end())
+        respond(message, 404, "not found");
+    else
+        handler->second(message, request);
 }
 
 RefusingPort::RefusingPort()
@@ -136,4 +144,4 @@ GTlsCertificate* makeUntrustedCertificate() {
     return made;
 }
 
-}  // namespace desktoptest
+}  // namespace testsupport

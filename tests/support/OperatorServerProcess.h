@@ -7,14 +7,17 @@
 
 #include "support/ChildProcess.h"
 
-namespace e2e {
+namespace testsupport {
 
-// quarlo-operator-server on free ports, logging every request to a file in the given folder.
+// quarlo-operator-server on free ports, logging every request to a file in the given folder. Every test
+// program that needs the server starts it this way.
 class OperatorServerProcess {
   public:
     OperatorServerProcess(const std::string& folder, const std::vector<std::string>& extraArguments = {});
 
     bool running() const { return !platformUrl_.empty(); }
+    // The line the server printed once it listened (its addresses as JSON); empty when it printed none.
+    const std::string& firstLine() const { return firstLine_; }
     const std::string& platformUrl() const { return platformUrl_; }
     const std::string& siteUrl() const { return siteUrl_; }
 
@@ -30,8 +33,9 @@ class OperatorServerProcess {
   private:
     std::string logPath_;
     std::unique_ptr<ChildProcess> process_;
+    std::string firstLine_;
     std::string platformUrl_;
     std::string siteUrl_;
 };
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-namespace e2e {
+namespace testsupport {
 
 namespace {
 // The server prints its addresses as soon as it listens.
@@ -20,6 +20,7 @@ OperatorServerProcess::OperatorServerProcess(const std::string& folder,
     const auto line = process_->readLine(kStartSeconds);
     if (!line)
         return;
+    firstLine_ = *line;
     const auto urls = nlohmann::json::parse(*line, nullptr, false);
     if (!urls.is_object())
         return;
@@ -70,4 +71,4 @@ int OperatorServerProcess::stop() {
     return process_->terminate();
 }
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cmath>
 
-namespace e2e {
+namespace testsupport {
 
 namespace {
 
@@ -159,4 +159,4 @@ int ChildProcess::terminate() {
     return reap(true).value_or(-1);
 }
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace testsupport {
 
 // A program run as a child with pipes on its standard input and output; its standard error stays the
 // test's. Reads wait for the child's own output with a bound in real time, never by sleeping. The
@@ -52,4 +52,4 @@ class ChildProcess {
 // Seconds on a monotonic clock, for deadlines.
 double monotonicSeconds();
 
-}  // namespace e2e
+}  // namespace testsupport
