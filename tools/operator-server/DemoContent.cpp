@@ -34,26 +34,23 @@ std::optional<std::string> DemoContent::readFile(const std::string& relativePath
     gsize length = 0;
     bool ok = g_file_get_contents(path, &contents, &length, nullptr);
     g_free(path);
-    if (!ok) {
+    if (!ok)
         return std::nullopt;
-    }
     std::string result(contents, length);
     g_free(contents);
     return result;
 }
 
 std::optional<std::string> DemoContent::settingFile(const std::string& downloadName) const {
-    if (settingFileNames().count(downloadName) == 0) {
+    if (settingFileNames().count(downloadName) == 0)
         return std::nullopt;
-    }
     return readFile("settings/" + downloadName);
 }
 
 std::optional<nlohmann::json> DemoContent::versions() const {
     auto text = readFile("settings/versions.json");
-    if (!text) {
+    if (!text)
         return std::nullopt;
-    }
     try {
         return nlohmann::json::parse(*text);
     } catch (const nlohmann::json::exception&) {
@@ -64,9 +61,8 @@ std::optional<nlohmann::json> DemoContent::versions() const {
 std::optional<std::string> DemoContent::renderPage(const std::string& name, const PageVars& vars) const {
     auto layout = readFile("pages/layout.html");
     auto body = readFile("pages/" + name + ".html");
-    if (!layout || !body) {
+    if (!layout || !body)
         return std::nullopt;
-    }
     PageVars all = vars;
     all["body"] = fillTemplate(*body, vars);
     return fillTemplate(*layout, all);
@@ -77,15 +73,13 @@ std::string DemoContent::fillTemplate(const std::string& text, const PageVars& v
     std::size_t position = 0;
     while (true) {
         std::size_t open = text.find("{{", position);
-        if (open == std::string::npos) {
+        if (open == std::string::npos)
             break;
-        }
         bool raw = text.compare(open, 3, "{{{") == 0;
         std::size_t keyStart = open + (raw ? 3 : 2);
         std::size_t close = text.find(raw ? "}}}" : "}}", keyStart);
-        if (close == std::string::npos) {
+        if (close == std::string::npos)
             break;
-        }
         std::string value = lookup(vars, text.substr(keyStart, close - keyStart));
         result += text.substr(position, open - position);
         result += raw ? value : escapeHtml(value);
@@ -114,8 +108,7 @@ nlohmann::json DemoContent::releaseFlags() {
 
 std::string DemoContent::nextChargeId() {
     // Seeded from the clock so that ids of one run differ from those of an earlier run.
-    if (chargeSerial_ == 0) {
+    if (chargeSerial_ == 0)
         chargeSerial_ = static_cast<unsigned>(g_get_real_time() / 1000000 % 100000000);
-    }
     return std::to_string(++chargeSerial_);
 }

@@ -16,9 +16,8 @@ const char* const kSessionNames[] = {"TVX_LOGIN_SESSION", "CakeCookie[AUTH_KEY]"
 std::string DemoPlayer::snsIdForDevice(const std::string& deviceKey) {
     // FNV-1a keeps the id stable for a device without storing anything.
     std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : deviceKey) {
+    for (unsigned char c : deviceKey)
         hash = (hash ^ c) * 1099511628211ull;
-    }
     return std::to_string(10000000 + hash % 90000000);
 }
 
@@ -33,9 +32,8 @@ bool DemoPlayer::isSnsId(const std::string& text) {
 
 std::string DemoPlayer::snsIdOf(const Request& request) {
     std::string uid = request.cookie("CakeCookie[guest_uid]");
-    if (uid.rfind(kGuestPrefix, 0) != 0) {
+    if (uid.rfind(kGuestPrefix, 0) != 0)
         return "0";
-    }
     std::string id = uid.substr(std::char_traits<char>::length(kGuestPrefix));
     return isSnsId(id) ? id : "0";
 }
@@ -51,18 +49,16 @@ std::vector<std::string> DemoPlayer::sessionCookies(const std::string& snsId) {
 
 std::vector<std::string> DemoPlayer::restoredSessionCookies(const Request& request) {
     auto header = [&request](const std::string& name) { return request.header(name); };
-    if (!request.cookie("TVX_LOGIN_SESSION").empty() || header("TVX_LOGIN_SESSION").empty()) {
+    if (!request.cookie("TVX_LOGIN_SESSION").empty() || header("TVX_LOGIN_SESSION").empty())
         return {};
-    }
     std::vector<std::string> cookies;
     for (const char* name : kSessionNames) {
         std::string value = header(name);
         // Only plain token values go back into a Set-Cookie field, so a header cannot add attributes.
         bool plain = std::all_of(value.begin(), value.end(),
                                  [](unsigned char c) { return g_ascii_isalnum(c) || c == '-' || c == '_'; });
-        if (!value.empty() && plain) {
+        if (!value.empty() && plain)
             cookies.push_back(cookie(name, value));
-        }
     }
     return cookies;
 }
@@ -79,8 +75,7 @@ std::string DemoPlayer::cookie(const std::string& name, const std::string& value
 std::string DemoPlayer::randomHex(std::size_t length) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length; ++i)
         text += digits[g_random_int_range(0, 16)];
-    }
     return text;
 }

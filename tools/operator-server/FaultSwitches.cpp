@@ -46,18 +46,15 @@ std::string bodyText(const Reply& reply) {
 }  // namespace
 
 std::optional<Fault> FaultSwitches::parseMode(const std::string& mode) {
-    if (auto plain = plainModes().find(mode); plain != plainModes().end()) {
+    if (auto plain = plainModes().find(mode); plain != plainModes().end())
         return Fault{plain->second, nullptr};
-    }
     const std::string prefix = "json:";
-    if (mode.rfind(prefix, 0) != 0) {
+    if (mode.rfind(prefix, 0) != 0)
         return std::nullopt;
-    }
     try {
         auto patch = nlohmann::json::parse(mode.substr(prefix.size()));
-        if (!patch.is_object()) {
+        if (!patch.is_object())
             return std::nullopt;
-        }
         return Fault{Fault::Kind::Json, std::move(patch)};
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
@@ -66,20 +63,17 @@ std::optional<Fault> FaultSwitches::parseMode(const std::string& mode) {
 
 std::string FaultSwitches::normalizePath(const std::string& path) {
     std::string result = path.substr(0, path.find('?'));
-    while (!result.empty() && result.back() == '/') {
+    while (!result.empty() && result.back() == '/')
         result.pop_back();
-    }
-    if (result.empty() || result.front() != '/') {
+    if (result.empty() || result.front() != '/')
         result.insert(result.begin(), '/');
-    }
     return result;
 }
 
 bool FaultSwitches::setFromArgument(const std::string& argument) {
     auto separator = argument.find('=');
-    if (separator == std::string::npos || separator == 0) {
+    if (separator == std::string::npos || separator == 0)
         return false;
-    }
     return set(argument.substr(0, separator), argument.substr(separator + 1));
 }
 
@@ -89,21 +83,18 @@ bool FaultSwitches::set(const std::string& path, const std::string& mode) {
         return true;
     }
     auto fault = parseMode(mode);
-    if (!fault) {
+    if (!fault)
         return false;
-    }
     switches_[normalizePath(path)] = std::move(*fault);
     return true;
 }
 
 bool FaultSwitches::setPreset(const std::string& name) {
     auto preset = presets().find(name);
-    if (preset == presets().end()) {
+    if (preset == presets().end())
         return false;
-    }
-    for (const auto& entry : preset->second) {
+    for (const auto& entry : preset->second)
         set(entry.path, std::string("json:") + entry.patch);
-    }
     return true;
 }
 
@@ -117,9 +108,8 @@ void FaultSwitches::reset() {
 
 std::optional<Fault> FaultSwitches::find(const std::string& path) const {
     auto found = switches_.find(normalizePath(path));
-    if (found == switches_.end()) {
+    if (found == switches_.end())
         return std::nullopt;
-    }
     return found->second;
 }
 
@@ -142,9 +132,8 @@ void FaultSwitches::apply(const Fault& fault, Reply& reply) {
             reply.contentType = "application/json";
             return;
         case Fault::Kind::Json:
-            if (!reply.json || !reply.json->is_object()) {
+            if (!reply.json || !reply.json->is_object())
                 reply.json = nlohmann::json::object();
-            }
             reply.json->merge_patch(fault.patch);
             reply.status = 200;
             reply.contentType = "application/json";

@@ -5,26 +5,23 @@ namespace {
 const char* const kControlPrefix = "/__control/";
 
 void addDecodedForm(const char* encoded, std::map<std::string, std::string>& into) {
-    if (encoded == nullptr || *encoded == '\0') {
+    if (!encoded || *encoded == '\0')
         return;
-    }
     GHashTable* form = soup_form_decode(encoded);
     GHashTableIter iter;
     gpointer key = nullptr;
     gpointer value = nullptr;
     g_hash_table_iter_init(&iter, form);
-    while (g_hash_table_iter_next(&iter, &key, &value)) {
+    while (g_hash_table_iter_next(&iter, &key, &value))
         into[static_cast<const char*>(key)] = static_cast<const char*>(value);
-    }
     g_hash_table_unref(form);
 }
 
 void addHeader(const char* name, const char* value, gpointer data) {
     auto& headers = *static_cast<std::map<std::string, std::string>*>(data);
     auto [entry, inserted] = headers.emplace(name, value);
-    if (!inserted) {
+    if (!inserted)
         entry->second += std::string(", ") + value;
-    }
 }
 
 std::string trimmed(const std::string& text) {
@@ -35,15 +32,14 @@ std::string trimmed(const std::string& text) {
 
 std::map<std::string, std::string> parseCookieHeader(const char* header) {
     std::map<std::string, std::string> cookies;
-    std::string text = header == nullptr ? "" : header;
+    std::string text = header ? header : "";
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find(';', start);
         std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         auto equals = item.find('=');
-        if (equals != std::string::npos) {
+        if (equals != std::string::npos)
             cookies.emplace(trimmed(item.substr(0, equals)), trimmed(item.substr(equals + 1)));
-        }
         start = end == std::string::npos ? text.size() : end + 1;
     }
     return cookies;
@@ -93,7 +89,7 @@ bool OperatorServer::listenOne(Listener& listener, unsigned port, std::string& e
         return false;
     }
     GSList* uris = soup_server_get_uris(listener.server);
-    int actualPort = uris != nullptr ? g_uri_get_port(static_cast<GUri*>(uris->data)) : -1;
+    int actualPort = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : -1;
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     listener.url = "http://127.0.0.1:" + std::to_string(actualPort);
     return true;
@@ -108,7 +104,7 @@ void OperatorServer::stop() {
     }
     hung_.clear();
     for (Listener* listener : {&platform_, &site_}) {
-        if (listener->server != nullptr) {
+        if (listener->server) {
             soup_server_disconnect(listener->server);
             g_object_unref(listener->server);
             listener->server = nullptr;
@@ -117,9 +113,8 @@ void OperatorServer::stop() {
 }
 
 bool OperatorServer::isLoopbackPeer(GSocketAddress* address) {
-    if (address == nullptr || !G_IS_INET_SOCKET_ADDRESS(address)) {
+    if (!address || !G_IS_INET_SOCKET_ADDRESS(address))
         return false;
-    }
     GInetAddress* inet = g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address));
     return g_inet_address_get_is_loopback(inet);
 }
@@ -147,12 +142,10 @@ void OperatorServer::handle(const Listener& listener, SoupServerMessage* message
         return;
     }
     Reply reply = routes_.answer(request);
-    if (fault) {
+    if (fault)
         FaultSwitches::apply(*fault, reply);
-    }
-    if (reply.finish) {
+    if (reply.finish)
         reply.finish(reply);
-    }
     send(message, reply);
 }
 
@@ -162,14 +155,14 @@ Request OperatorServer::readRequest(const Listener& listener, SoupServerMessage*
     request.method = soup_server_message_get_method(message);
     GUri* uri = soup_server_message_get_uri(message);
     request.path = g_uri_get_path(uri);
-    request.query = g_uri_get_query(uri) != nullptr ? g_uri_get_query(uri) : "";
+    request.query = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
     SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
     soup_message_headers_foreach(headers, addHeader, &request.headers);
     request.cookies = parseCookieHeader(soup_message_headers_get_one(headers, "Cookie"));
     GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
     gsize size = 0;
     const char* data = static_cast<const char*>(g_bytes_get_data(body, &size));
-    request.body.assign(data != nullptr ? data : "", size);
+    request.body.assign(data ? data : "", size);
     g_bytes_unref(body);
     addDecodedForm(request.query.c_str(), request.params);
     // The app sends its form bodies without a content type, so every body is read as a form.
@@ -221,7 +214,7 @@ gboolean OperatorServer::onHungPeerActivity(GSocket*, GIOCondition, gpointer dat
 
 void OperatorServer::closeConnection(SoupServerMessage* message) {
     GIOStream* stream = soup_server_message_steal_connection(message);
-    if (stream != nullptr) {
+    if (stream) {
         g_io_stream_close(stream, nullptr, nullptr);
         g_object_unref(stream);
     }
@@ -235,9 +228,8 @@ void OperatorServer::send(SoupServerMessage* message, const Reply& reply) {
     // The libsoup server of Debian 12 leaves a kept-alive connection open after its client has closed it,
     // so every answer ends its connection; clients open a new one for the next request.
     soup_message_headers_replace(headers, "Connection", "close");
-    for (const std::string& cookie : reply.setCookies) {
+    for (const std::string& cookie : reply.setCookies)
         soup_message_headers_append(headers, "Set-Cookie", cookie.c_str());
-    }
     soup_server_message_set_response(message, reply.contentType.c_str(), SOUP_MEMORY_COPY, body.data(),
                                      body.size());
 }

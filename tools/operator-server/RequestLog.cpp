@@ -24,13 +24,11 @@ std::string maskPasswords(const std::string& body) {
     while (start <= body.size()) {
         std::size_t end = body.find('&', start);
         std::string item = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (item.rfind("password=", 0) == 0) {
+        if (item.rfind("password=", 0) == 0)
             item = "password=***";
-        }
         result += item;
-        if (end == std::string::npos) {
+        if (end == std::string::npos)
             break;
-        }
         result += '&';
         start = end + 1;
     }
@@ -40,15 +38,13 @@ std::string maskPasswords(const std::string& body) {
 }  // namespace
 
 std::unique_ptr<RequestLog> RequestLog::open(const std::string& target) {
-    if (target == "-") {
+    if (target == "-")
         return std::unique_ptr<RequestLog>(new RequestLog(stderr, false));
-    }
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    if (fd < 0)
         return nullptr;
-    }
     FILE* file = fdopen(fd, "w");
-    if (file == nullptr) {
+    if (!file) {
         ::close(fd);
         return nullptr;
     }
@@ -56,9 +52,8 @@ std::unique_ptr<RequestLog> RequestLog::open(const std::string& target) {
 }
 
 RequestLog::~RequestLog() {
-    if (owned_) {
+    if (owned_)
         fclose(file_);
-    }
 }
 
 nlohmann::json RequestLog::lineFor(const Request& request) {

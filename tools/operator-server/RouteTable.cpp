@@ -27,13 +27,11 @@ RouteTable::RouteTable(DemoContent& content) : content_(content) {
 Reply RouteTable::answer(const Request& request) const {
     const Routes& routes = request.server == "site" ? site_ : platform_;
     std::string path = FaultSwitches::normalizePath(request.path);
-    if (auto exact = routes.exact.find(path); exact != routes.exact.end()) {
+    if (auto exact = routes.exact.find(path); exact != routes.exact.end())
         return exact->second(request);
-    }
     for (const auto& [prefix, handler] : routes.prefixes) {
-        if (path.rfind(prefix, 0) == 0 && path.size() > prefix.size()) {
+        if (path.rfind(prefix, 0) == 0 && path.size() > prefix.size())
             return handler(request);
-        }
     }
     return notFound();
 }
@@ -69,16 +67,13 @@ Reply RouteTable::serverError(const std::string& why) {
 }
 
 std::string RouteTable::textOf(const nlohmann::json& object, const std::string& key) {
-    if (!object.is_object() || !object.contains(key)) {
+    if (!object.is_object() || !object.contains(key))
         return {};
-    }
     const nlohmann::json& value = object.at(key);
-    if (value.is_string()) {
+    if (value.is_string())
         return value.get<std::string>();
-    }
-    if (value.is_boolean()) {
+    if (value.is_boolean())
         return value.get<bool>() ? "1" : "0";
-    }
     return value.dump();
 }
 
@@ -101,19 +96,16 @@ void RouteTable::addPages(Routes& routes, const std::vector<PageEntry>& entries)
 
 Reply RouteTable::page(const Request& request, const std::string& name, PageVars vars) const {
     PageVars all = commonVars(request);
-    for (auto& [key, value] : vars) {
+    for (auto& [key, value] : vars)
         all[key] = std::move(value);
-    }
     auto html = content_.renderPage(name, all);
-    if (!html) {
+    if (!html)
         return serverError("The page template " + name + " is missing.");
-    }
     Reply reply;
     reply.body = std::move(*html);
     // The game site opens its own session on the first page a player loads.
-    if (request.server == "site" && request.cookie("vsid").empty()) {
+    if (request.server == "site" && request.cookie("vsid").empty())
         reply.setCookies.push_back(DemoPlayer::vsidCookie());
-    }
     return reply;
 }
 

@@ -12,18 +12,15 @@ const char* const kServerVersion = "1.1.0";
 // success, so a fault that turns the answer into a failure also withholds the session.
 std::function<void(Reply&)> grantSession(std::string snsId, bool recovery) {
     return [snsId, recovery](Reply& reply) {
-        if (!reply.json) {
+        if (!reply.json)
             return;
-        }
         const nlohmann::json& answer = *reply.json;
         bool ok =
             RouteTable::textOf(answer, "status") == "0" && !RouteTable::textOf(answer, "call_back").empty();
-        if (recovery) {
+        if (recovery)
             ok = ok && RouteTable::textOf(answer, "recovery_status") == "1";
-        }
-        if (!ok) {
+        if (!ok)
             return;
-        }
         std::string answered = RouteTable::textOf(answer, "sns_id");
         auto cookies = DemoPlayer::sessionCookies(DemoPlayer::isSnsId(answered) ? answered : snsId);
         reply.setCookies.insert(reply.setCookies.end(), cookies.begin(), cookies.end());
@@ -68,9 +65,8 @@ void RouteTable::addPlatformSessions() {
     auto& routes = platform_.exact;
     routes["/ios_app/recovery_confirm_request"] = [](const Request& request) {
         std::string key = request.param("phone_identifier_key");
-        if (key.empty()) {
+        if (key.empty())
             return jsonReply({{"status", "1"}});
-        }
         return jsonReply(
             {{"status", "0"}, {"confirm_status", "1"}, {"sns_id", DemoPlayer::snsIdForDevice(key)}});
     };
@@ -125,9 +121,8 @@ void RouteTable::addPlatformPages() {
 
 Reply RouteTable::popupPage(const Request& request) const {
     std::string id = request.param("pop_up_id");
-    if (id == "101" || id == "102") {
+    if (id == "101" || id == "102")
         return page(request, "popup_" + id, {{"title", "お知らせ"}});
-    }
     return page(request, "generic", {{"title", "お知らせ"}, {"text", "現在お知らせはありません。"}});
 }
 
@@ -143,8 +138,7 @@ Reply RouteTable::transferLogin(const Request& request) const {
                        {{"title", "データ引継"},
                         {"target", target},
                         {"text", ok ? "認証に成功しました。" : "IDまたはパスワードに誤りがあります。"}});
-    if (ok) {
+    if (ok)
         reply.setCookies = DemoPlayer::sessionCookies(id);
-    }
     return reply;
 }

@@ -22,16 +22,14 @@ const Product kProducts[] = {
 // The purchase report's body is "send_data=" and Base64 text with "_" for "+" and CR LF line breaks.
 std::optional<nlohmann::json> decodeSendData(const std::string& body) {
     const std::string key = "send_data=";
-    if (body.rfind(key, 0) != 0) {
+    if (body.rfind(key, 0) != 0)
         return std::nullopt;
-    }
     std::string text;
     for (char c : body.substr(key.size())) {
-        if (c == '_') {
+        if (c == '_')
             text += '+';
-        } else if (c != '\r' && c != '\n') {
+        else if (c != '\r' && c != '\n')
             text += c;
-        }
     }
     gsize length = 0;
     guchar* bytes = g_base64_decode(text.c_str(), &length);
@@ -108,9 +106,8 @@ Reply RouteTable::shopPage(const Request& request) const {
         gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(json.data()), json.size());
         std::string payload = base64;
         g_free(base64);
-        for (char& c : payload) {
+        for (char& c : payload)
             c = c == '+' ? '_' : c;
-        }
         vars[product.var] = "http://tavrine/chargeRequest?send_data=" + payload;
     }
     return page(request, "shop_top", vars);
@@ -120,9 +117,8 @@ Reply RouteTable::shopPage(const Request& request) const {
 // each with the page the app opens next. A report that cannot be read gets status "2".
 Reply RouteTable::purchaseReport(const Request& request) const {
     auto report = decodeSendData(request.body);
-    if (!report) {
+    if (!report)
         return nativeReply({{"status", "2"}, {"result", "0"}, {"call_back", ""}});
-    }
     std::string settlement = textOf(*report, "settlement_status");
     std::string chargeId = textOf(*report, "u_charge_info_id");
     if (settlement == "0") {
@@ -138,9 +134,8 @@ Reply RouteTable::settingFile(const Request& request) const {
     std::string path = FaultSwitches::normalizePath(request.path);
     std::string name = path.substr(path.rfind('/') + 1);
     auto text = content_.settingFile(name);
-    if (!text) {
+    if (!text)
         return notFound();
-    }
     Reply reply;
     reply.contentType = "text/plain; charset=utf-8";
     reply.body = std::move(*text);
@@ -149,9 +144,8 @@ Reply RouteTable::settingFile(const Request& request) const {
 
 Reply RouteTable::sampleImage() const {
     auto bytes = content_.readFile("img/sample.png");
-    if (!bytes) {
+    if (!bytes)
         return notFound();
-    }
     Reply reply;
     reply.contentType = "image/png";
     reply.body = std::move(*bytes);

@@ -57,12 +57,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         g_error_free(error);
         return std::nullopt;
     }
-    if (log != nullptr) {
+    if (log)
         options.log = log;
-    }
-    for (gchar** fault = faults; fault != nullptr && *fault != nullptr; ++fault) {
+    for (gchar** fault = faults; fault && *fault; ++fault)
         options.faults.emplace_back(*fault);
-    }
     g_free(log);
     g_strfreev(faults);
     options.maintenance = maintenance;
@@ -78,9 +76,8 @@ bool setUpFaults(const Options& options, FaultSwitches& faults) {
         {options.forceUpdate, "force-update"},
     };
     for (const auto& [on, name] : presets) {
-        if (on) {
+        if (on)
             faults.setPreset(name);
-        }
     }
     for (const std::string& argument : options.faults) {
         if (!faults.setFromArgument(argument)) {
@@ -104,9 +101,8 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     auto options = parseOptions(argc, argv);
     FaultSwitches faults;
-    if (!options || !setUpFaults(*options, faults)) {
+    if (!options || !setUpFaults(*options, faults))
         return 2;
-    }
     if (options->portBase < 0 || options->portBase > 65534) {
         fprintf(stderr, "quarlo-operator-server: --port-base must lie between 0 and 65534\n");
         return 2;

@@ -61,11 +61,10 @@ TEST_F(TavrineCommonDatesTest, TellsWhetherTheCacheIsDue) {
         {"no such day", "2015-02-30 00:00:00", true},
     };
     for (const auto& c : cases) {
-        if (c.stored) {
+        if (c.stored)
             storeClearDate(*c.stored);
-        } else {
+        else
             defaults().removeObjectForKey("udDeviceCacheClearDate");
-        }
         EXPECT_EQ(TavrineCommon::isCacheClear(), c.due) << c.name;
     }
 }

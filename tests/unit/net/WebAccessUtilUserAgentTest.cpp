@@ -34,11 +34,10 @@ TEST_F(WebAccessUtilUserAgentTest, FillsTheTemplateFromTheDeviceAndTheStoredSnsI
         {Json("9"), "kddi", "iPhone4,1", agentFor("iPhone 4S", "kddi", "9")},
     };
     for (const auto& c : cases) {
-        if (c.snsId) {
+        if (c.snsId)
             defaults().setObject("udSnsId", *c.snsId);
-        } else {
+        else
             defaults().removeObjectForKey("udSnsId");
-        }
         fakes.deviceProfile().carrierName = c.carrier;
         fakes.deviceProfile().modelIdentifier = c.model;
         EXPECT_EQ(WebAccessUtil::getCustomUserAgentString("17"), c.expected);

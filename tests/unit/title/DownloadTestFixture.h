@@ -114,13 +114,12 @@ class DownloadTestFixture : public platform::fake::FakePlatformTest {
             const std::string name = loader().request(*index).request.url.substr(kFilesUrl.size());
             asked.push_back(name);
             const auto body = bodies.find(name);
-            if (body == bodies.end()) {
+            if (body == bodies.end())
                 loader().respond(*index, 200, validList(name));
-            } else if (body->second) {
+            else if (body->second)
                 loader().respond(*index, 200, *body->second);
-            } else {
+            else
                 loader().fail(*index, platform::UrlError::NotConnectedToInternet);
-            }
             fakes.runUntilIdle();
         }
         return asked;

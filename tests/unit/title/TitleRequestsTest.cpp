@@ -29,11 +29,10 @@ class TitleRequestsTest : public TitleScreenFixture {
   protected:
     // Answers the open request of the path, or fails it when there is no body.
     void settle(const std::string& path, const std::optional<std::string>& body) {
-        if (body) {
+        if (body)
             answer(path, *body);
-        } else {
+        else
             failRequest(path);
-        }
     }
     void startGame() {
         screen->tapNextButton();

@@ -92,9 +92,8 @@ class TitleScreenFixture : public platform::fake::FakePlatformTest {
     }
     std::size_t openCount(const std::string& path) {
         std::size_t count = 0;
-        for (const auto& sent : loader().requests()) {
+        for (const auto& sent : loader().requests())
             count += (sent.request.url.rfind(kPf + path, 0) == 0 && !sent.answered) ? 1 : 0;
-        }
         return count;
     }
     void answer(const std::string& path, const std::string& body) {

@@ -32,9 +32,8 @@ struct Answer {
 };
 
 void collectSetCookie(const char* name, const char* value, gpointer data) {
-    if (g_ascii_strcasecmp(name, "Set-Cookie") == 0) {
+    if (g_ascii_strcasecmp(name, "Set-Cookie") == 0)
         static_cast<std::vector<std::string>*>(data)->push_back(value);
-    }
 }
 
 // Sends a request the way the app does: the body as given, without a content type.
@@ -42,7 +41,7 @@ Answer request(SoupSession* session, const std::string& method, const std::strin
                const std::string& body = "") {
     Answer answer;
     SoupMessage* message = soup_message_new(method.c_str(), url.c_str());
-    if (message == nullptr) {
+    if (!message) {
         answer.error = "bad URL " + url;
         return answer;
     }
@@ -53,13 +52,13 @@ Answer request(SoupSession* session, const std::string& method, const std::strin
     }
     GError* error = nullptr;
     GBytes* received = soup_session_send_and_read(session, message, nullptr, &error);
-    if (received == nullptr) {
+    if (!received) {
         answer.error = error->message;
         g_error_free(error);
     } else {
         gsize size = 0;
         const char* data = static_cast<const char*>(g_bytes_get_data(received, &size));
-        answer.body.assign(data != nullptr ? data : "", size);
+        answer.body.assign(data ? data : "", size);
         answer.status = soup_message_get_status(message);
         soup_message_headers_foreach(soup_message_get_response_headers(message), collectSetCookie,
                                      &answer.setCookies);
@@ -79,7 +78,7 @@ std::string firstLineOf(const std::string& text) {
 
 std::string unescape(const std::string& text) {
     gchar* plain = g_uri_unescape_string(text.c_str(), nullptr);
-    std::string result = plain != nullptr ? plain : "";
+    std::string result = plain ? plain : "";
     g_free(plain);
     return result;
 }
@@ -87,11 +86,10 @@ std::string unescape(const std::string& text) {
 std::string cookieValue(SoupCookieJar* jar, const std::string& name) {
     std::string value;
     GSList* cookies = soup_cookie_jar_all_cookies(jar);
-    for (GSList* item = cookies; item != nullptr; item = item->next) {
+    for (GSList* item = cookies; item; item = item->next) {
         auto* cookie = static_cast<SoupCookie*>(item->data);
-        if (name == soup_cookie_get_name(cookie)) {
+        if (name == soup_cookie_get_name(cookie))
             value = soup_cookie_get_value(cookie);
-        }
     }
     g_slist_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
     return value;
@@ -105,9 +103,8 @@ std::string sendData(const std::string& reportJson) {
     std::string wrapped;
     for (std::size_t i = 0; i < base64.size(); ++i) {
         wrapped += base64[i] == '+' ? '_' : base64[i];
-        if ((i + 1) % 76 == 0) {
+        if ((i + 1) % 76 == 0)
             wrapped += "\r\n";
-        }
     }
     return "send_data=" + wrapped;
 }
@@ -314,15 +311,13 @@ TEST_F(OperatorServerTest, RefusedAndHangingRequestsLeaveTheServerServing) {
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* state = static_cast<Pending*>(data);
             GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &state->error);
-            if (bytes != nullptr) {
+            if (bytes)
                 g_bytes_unref(bytes);
-            }
             state->done = true;
         },
         &pending);
-    while (!pending.sent) {
+    while (!pending.sent)
         g_main_context_iteration(nullptr, TRUE);
-    }
 
     // The hanging request holds its connection, but the loop answers others meanwhile.
     EXPECT_EQ(platformPost("ios_app/maintenance_check").status, 200u);
@@ -331,9 +326,8 @@ TEST_F(OperatorServerTest, RefusedAndHangingRequestsLeaveTheServerServing) {
     EXPECT_FALSE(pending.done);
 
     g_cancellable_cancel(cancellable);
-    while (!pending.done) {
+    while (!pending.done)
         g_main_context_iteration(nullptr, TRUE);
-    }
     EXPECT_TRUE(g_error_matches(pending.error, G_IO_ERROR, G_IO_ERROR_CANCELLED));
     g_clear_error(&pending.error);
     g_object_unref(cancellable);
@@ -394,9 +388,8 @@ TEST_F(OperatorServerTest, ShopPageCarriesARealPurchasePayloadThatTheCallbackAns
     ASSERT_TRUE(std::regex_search(shop.body, match,
                                   std::regex(R"(http://tavrine/chargeRequest\?send_data=([^"]+))")));
     std::string payload = match[1];
-    for (char& c : payload) {
+    for (char& c : payload)
         c = c == '_' ? '+' : c;
-    }
     gsize length = 0;
     guchar* decoded = g_base64_decode(payload.c_str(), &length);
     json purchase = json::parse(std::string(reinterpret_cast<char*>(decoded), length));

@@ -54,11 +54,10 @@ inline std::string box(const std::string& type, const std::string& content) {
 // A movie header of version 0 or 1 for the time scale and duration.
 inline std::string mvhd(int version, std::uint64_t scale, std::uint64_t duration) {
     std::string content = be(static_cast<std::uint64_t>(version) << 24, 4);
-    if (version == 0) {
+    if (version == 0)
         content += be(0, 4) + be(0, 4) + be(scale, 4) + be(duration, 4);
-    } else {
+    else
         content += be(0, 8) + be(0, 8) + be(scale, 4) + be(duration, 8);
-    }
     content += std::string(80, '\0');  // rate, volume, matrix and the rest, which are not read
     return box("mvhd", content);
 }
