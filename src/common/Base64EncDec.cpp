@@ -43,16 +43,14 @@ std::string Base64EncDec::stringEncodedWithBase64(const std::string& data) {
         const unsigned b2 = left > 2 ? static_cast<unsigned char>(data[i + 2]) : 0;
         writer.data(static_cast<int>(b0 >> 2));
         writer.data(static_cast<int>(((b0 & 0x03) << 4) | (b1 >> 4)));
-        if (left > 1) {
+        if (left > 1)
             writer.data(static_cast<int>(((b1 & 0x0f) << 2) | (b2 >> 6)));
-        } else {
+        else
             writer.padding(false);
-        }
-        if (left > 2) {
+        if (left > 2)
             writer.data(static_cast<int>(b2 & 0x3f));
-        } else {
+        else
             writer.padding(true);
-        }
     }
     return writer.take();
 }
@@ -70,7 +68,7 @@ std::optional<std::string> Base64EncDec::dataWithBase64String(const std::optiona
 
 std::string Base64EncDec::dataWithBase64CStringLength(const char* bytes, std::int32_t length) {
     std::string out;
-    if (bytes == nullptr || length <= 0)
+    if (!bytes || length <= 0)
         return out;
     int values[4] = {0, 0, 0, 0};
     int collected = 0;

@@ -84,13 +84,12 @@ class AnswerReader final : public nlohmann::json_sax<Json> {
     bool start(Json container) {
         if (++depth_ > kMaxDepth)
             return false;
-        if (depth_ == 1) {
+        if (depth_ == 1)
             top_ = container.is_object() ? Top::Object : Top::EmptyArray;
-        } else if (top_ != Top::Object) {
+        else if (top_ != Top::Object)
             top_ = Top::Other;
-        } else {
+        else
             frames_.push_back({std::move(container), {}});
-        }
         return true;
     }
 
@@ -100,21 +99,19 @@ class AnswerReader final : public nlohmann::json_sax<Json> {
             return true;
         Json done = std::move(frames_.back().value);
         frames_.pop_back();
-        if (frames_.empty()) {
+        if (frames_.empty())
             members_[key_] = done.dump();
-        } else {
+        else
             place(std::move(done));
-        }
         return true;
     }
 
     void place(Json json) {
         Frame& frame = frames_.back();
-        if (frame.value.is_array()) {
+        if (frame.value.is_array())
             frame.value.push_back(std::move(json));
-        } else {
+        else
             frame.value[frame.key] = std::move(json);
-        }
     }
 
     Top top_ = Top::None;

@@ -77,9 +77,8 @@ void AppTopViewController::findOutlets() {
     outlets_.transferButton = outlet<Button>("transferButton");
     outlets_.recoveryButton = outlet<Button>("recoveryButton");
     outlets_.notesImageView = outlet<ImageView>("notesImageView");
-    for (int index = 0; index < kNotesLabelCount; ++index) {
+    for (int index = 0; index < kNotesLabelCount; ++index)
         outlets_.notesLabels[index] = outlet<Label>("notesLabel" + std::to_string(index + 2));
-    }
 }
 
 void AppTopViewController::bindButtons() {

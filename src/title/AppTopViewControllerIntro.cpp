@@ -169,9 +169,8 @@ void AppTopViewController::startNextButtonVisibleAnimation() {
         [this] {
             if (!session_.bgmPlaying) {
                 AppDelegate* delegate = AppDelegate::sharedDelegate();
-                if (delegate && delegate->apBaseBgm()) {
+                if (delegate && delegate->apBaseBgm())
                     delegate->apBaseBgm()->audioStartCurrentTimeVolume(false, 0, titleMusicVolume());
-                }
                 session_.bgmPlaying = true;
             }
             setAlpha(outlets_.nextButton, 1);

@@ -150,9 +150,8 @@ void AppTopViewController::setNotes() {
         outlets_.notesImageView->setImage(layout.image);
     }
     for (int index = 0; index < kNotesLabelCount; ++index) {
-        if (Label* label = outlets_.notesLabels[index]) {
+        if (Label* label = outlets_.notesLabels[index])
             label->setFrame({layout.x, layout.labelY[index], layout.width, layout.height});
-        }
     }
 }
 

@@ -255,11 +255,10 @@ void MaterialDLViewController::connectionDidReceiveData(const platform::Bytes& c
 
 void MaterialDLViewController::connectionDidFinishLoading() {
     retireConnection();
-    if (passState().downloadRequestKind == kVersionRequestKind) {
+    if (passState().downloadRequestKind == kVersionRequestKind)
         handleVersionAnswer();
-    } else if (passState().downloadRequestKind == kFileRequestKind) {
+    else if (passState().downloadRequestKind == kFileRequestKind)
         handleFileAnswer();
-    }
 }
 
 void MaterialDLViewController::connectionDidFailWithError(const platform::UrlError& error) {
@@ -433,11 +432,10 @@ void MaterialDLViewController::storeVersions() {
         return;
     const PassState& state = passState();
     for (std::size_t i = 0; i < kVersionCount; ++i) {
-        if (state.serverVersions[i]) {
+        if (state.serverVersions[i])
             defaults->setString(versionKeys()[i], *state.serverVersions[i]);
-        } else {
+        else
             defaults->removeObjectForKey(versionKeys()[i]);
-        }
     }
     defaults->synchronize();
 }

@@ -38,9 +38,8 @@ bool isNonEmpty(const std::optional<std::string>& value) {
 
 std::string withLineBreaks(std::string message) {
     const std::string marker = kMaintenanceLineBreak;
-    for (std::size_t at = message.find(marker); at != std::string::npos; at = message.find(marker, at + 1)) {
+    for (std::size_t at = message.find(marker); at != std::string::npos; at = message.find(marker, at + 1))
         message.replace(at, marker.size(), "\n");
-    }
     return message;
 }
 
@@ -49,11 +48,10 @@ void storeSnsId(const std::optional<std::string>& snsId) {
     auto* defaults = platform::current().userDefaults;
     if (!defaults)
         return;
-    if (snsId) {
+    if (snsId)
         defaults->setString(AppTopViewController::kSnsIdKey, *snsId);
-    } else {
+    else
         defaults->removeObjectForKey(AppTopViewController::kSnsIdKey);
-    }
 }
 
 }  // namespace
@@ -188,9 +186,8 @@ void TopViewResultRequest::startGameSucceeded(AppTopViewController& screen, cons
     screen.setCallbackURL(*valueOf(answer, "call_back"));
     TavrineCookieManager::sharedManager().parseCookieData(screen.callbackURL());
     storeSnsId(valueOf(answer, "sns_id"));
-    if (auto* defaults = platform::current().userDefaults) {
+    if (auto* defaults = platform::current().userDefaults)
         defaults->setString(AppTopViewController::kInstallDateKey, TavrineCommon::getNowDate("1"));
-    }
     sendGameStartConversion();
     setInstallEvent();
     screen.presentGameScreen(AppTopViewController::LoadOptionCallbackPage);

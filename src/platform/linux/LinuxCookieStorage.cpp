@@ -159,9 +159,8 @@ void LinuxCookieStorage::changed(SoupCookie* removed, SoupCookie* added) {
         slot = soup_cookie_copy(added);
     }
     bool moved = false;
-    if (removed && !(added && keyOf(added) == keyOf(removed))) {
+    if (removed && !(added && keyOf(added) == keyOf(removed)))
         moved = std::erase(order_, keyOf(removed)) > 0;
-    }
     if (added && std::find(order_.begin(), order_.end(), keyOf(added)) == order_.end()) {
         order_.push_back(keyOf(added));
         moved = true;

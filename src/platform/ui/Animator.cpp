@@ -41,11 +41,10 @@ AnimationId Animator::animate(double duration, double delay, const AnimationOpti
     const AnimationId id = running.record.id;
     const double seconds = running.record.delay + running.record.duration;
     start(std::move(running));
-    if (loop) {
+    if (loop)
         loop->addTimer(seconds, [id] { Animator::shared().finish(id); });
-    } else {
+    else
         finish(id);
-    }
     return id;
 }
 

@@ -34,15 +34,14 @@ std::optional<Color> Color::fromHex(const std::string& text) {
         for (std::size_t k = i; k < i + 2; ++k) {
             const char c = text[k];
             unsigned digit = 0;
-            if (c >= '0' && c <= '9') {
+            if (c >= '0' && c <= '9')
                 digit = static_cast<unsigned>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
+            else if (c >= 'a' && c <= 'f')
                 digit = static_cast<unsigned>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
+            else if (c >= 'A' && c <= 'F')
                 digit = static_cast<unsigned>(c - 'A' + 10);
-            } else {
+            else
                 return std::nullopt;
-            }
             value = value * 16 + digit;
         }
         parts[part] = value / 255.0;

@@ -114,19 +114,17 @@ void View::touchesEnded(const Touch& touch) {
 }
 
 void View::forwardTouchesBegan(const Touch& touch) {
-    if (controller_) {
+    if (controller_)
         controller_->touchesBegan(touch);
-    } else if (superview_) {
+    else if (superview_)
         superview_->touchesBegan(touch);
-    }
 }
 
 void View::forwardTouchesEnded(const Touch& touch) {
-    if (controller_) {
+    if (controller_)
         controller_->touchesEnded(touch);
-    } else if (superview_) {
+    else if (superview_)
         superview_->touchesEnded(touch);
-    }
 }
 
 AnimationId View::animate(double duration, double delay, const std::function<void()>& animations,

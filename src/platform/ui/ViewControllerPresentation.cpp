@@ -11,11 +11,10 @@ namespace {
 void runLater(std::function<void()> completion) {
     if (!completion)
         return;
-    if (RunLoop* loop = platform::current().runLoop) {
+    if (RunLoop* loop = platform::current().runLoop)
         loop->post(std::move(completion));
-    } else {
+    else
         completion();
-    }
 }
 
 Window* windowOf(const WeakRef<View>& ref) {
