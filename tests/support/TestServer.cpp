@@ -78,11 +78,14 @@ void TestServer::dispatch(SoupServer*, SoupServerMessage* message, const char* p
         request.body.assign(body->data, static_cast<std::size_t>(body->length));
     if (request.path != "/favicon.ico")
         self.received_.push_back(request);
-    const auto handler = self.handlers_.find(request.path);
-    if (handler == self.handlers_.end())
+    const auto found = self.handlers_.find(request.path);
+    if (found == self.handlers_.end()) {
         respond(message, 404, "not found");
-    else
-        handler->second(message, request);
+        return;
+    }
+    // A copy, so that a handler may set another page or handler for its own path while it runs.
+    const Handler handler = found->second;
+    handler(message, request);
 }
 
 RefusingPort::RefusingPort()
