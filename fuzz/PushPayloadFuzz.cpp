@@ -1,6 +1,7 @@
 // Push payloads as they reach the running app: platform::ApplicationHost::receiveRemoteNotification on
 // the fake host, with the system's AppDelegate attached, so the payload walk of PushNotification runs
 // as in the app. The input's first byte chooses the application state; the rest is the payload's text.
+// The host's payload reader is also checked against the library's own parser.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/OrderedJsonReader.h"
 #include "platform/fake/FakePlatform.h"
 
 namespace {
@@ -25,6 +27,11 @@ void enterState(platform::ApplicationHost& host, std::size_t choice) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto [choice, payload] = fuzz::choiceAndText(fuzz::bytesOf(data, size), 3);
+    // The host's linear reader must read every payload as the library's own parser does.
+    const auto read = platform::OrderedJsonReader::read(payload);
+    const auto reference = nlohmann::ordered_json::parse(payload, nullptr, false);
+    fuzz::expect(read ? *read == reference : reference.is_discarded(),
+                 "the payload reader and the library parser agree");
     platform::fake::FakePlatform fakes(fuzz::platformOptions());
     auto& host = fakes.app().applicationHost();
     enterState(host, choice);

@@ -1,5 +1,7 @@
 #include "platform/AlertCenter.h"
 
+#include <algorithm>
+
 namespace platform {
 
 AlertId AlertCenter::show(std::string title, std::string message, std::vector<std::string> buttons,
@@ -7,36 +9,43 @@ AlertId AlertCenter::show(std::string title, std::string message, std::vector<st
     Alert alert{nextId_++, std::move(title), std::move(message), std::move(buttons), false};
     alerts_.push_back(alert);
     callbacks_.push_back(std::move(onButton));
+    comingAndGoing_.call(alert, true);
     changed();
     return alert.id;
 }
 
+std::optional<std::size_t> AlertCenter::indexOf(AlertId id) const {
+    const auto found = std::lower_bound(alerts_.begin(), alerts_.end(), id,
+                                        [](const Alert& alert, AlertId wanted) { return alert.id < wanted; });
+    if (found == alerts_.end() || found->id != id)
+        return std::nullopt;
+    return static_cast<std::size_t>(found - alerts_.begin());
+}
+
 void AlertCenter::dismiss(AlertId id) {
-    for (size_t i = 0; i < alerts_.size(); ++i) {
-        if (alerts_[i].id != id)
-            continue;
-        alerts_.erase(alerts_.begin() + static_cast<long>(i));
-        callbacks_.erase(callbacks_.begin() + static_cast<long>(i));
-        changed();
+    const auto index = indexOf(id);
+    if (!index)
         return;
-    }
+    const Alert gone = std::move(alerts_[*index]);
+    alerts_.erase(alerts_.begin() + static_cast<long>(*index));
+    callbacks_.erase(callbacks_.begin() + static_cast<long>(*index));
+    comingAndGoing_.call(gone, false);
+    changed();
 }
 
 bool AlertCenter::tapButton(AlertId id, int buttonIndex) {
-    for (size_t i = 0; i < alerts_.size(); ++i) {
-        if (alerts_[i].id != id)
-            continue;
-        if (buttonIndex < 0 || buttonIndex >= static_cast<int>(alerts_[i].buttons.size()))
-            return false;
-        // The callback may show or dismiss alerts, so it runs on a copy and the tapped alert is looked up
-        // again before it is removed.
-        ButtonCallback callback = callbacks_[i];
-        if (callback)
-            callback(buttonIndex);
-        dismiss(id);
-        return true;
-    }
-    return false;
+    const auto index = indexOf(id);
+    if (!index)
+        return false;
+    if (buttonIndex < 0 || buttonIndex >= static_cast<int>(alerts_[*index].buttons.size()))
+        return false;
+    // The callback may show or dismiss alerts, so it runs on a copy and the tapped alert is looked up
+    // again before it is removed.
+    ButtonCallback callback = callbacks_[*index];
+    if (callback)
+        callback(buttonIndex);
+    dismiss(id);
+    return true;
 }
 
 bool AlertCenter::tapFrontButton(int buttonIndex) {
@@ -46,22 +55,22 @@ bool AlertCenter::tapFrontButton(int buttonIndex) {
 }
 
 void AlertCenter::setMessageLeftAligned(AlertId id, bool leftAligned) {
-    for (auto& alert : alerts_)
-        if (alert.id == id) {
-            alert.messageLeftAligned = leftAligned;
-            changed();
-        }
+    if (const auto index = indexOf(id)) {
+        alerts_[*index].messageLeftAligned = leftAligned;
+        changed();
+    }
 }
 
 bool AlertCenter::isShowing(AlertId id) const {
-    for (const auto& alert : alerts_)
-        if (alert.id == id)
-            return true;
-    return false;
+    return indexOf(id).has_value();
 }
 
 Subscription AlertCenter::observeChanges(std::function<void()> callback) {
     return observers_.subscribe(std::move(callback));
+}
+
+Subscription AlertCenter::observeComingAndGoing(std::function<void(const Alert&, bool)> observer) {
+    return comingAndGoing_.subscribe(std::move(observer));
 }
 
 void AlertCenter::changed() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,14 +43,20 @@ class AlertCenter {
     const std::vector<Alert>& alerts() const { return alerts_; }
     // Called after every change of the stack (the desktop shell mirrors it).
     Subscription observeChanges(std::function<void()> changed);
+    // Called with each alert that comes (shown true) or goes (false), before the change observers, so
+    // that a log of the alerts costs the same for every change however many alerts are up.
+    Subscription observeComingAndGoing(std::function<void(const Alert& alert, bool shown)> observer);
 
   private:
     void changed();
+    // The position of a shown alert; the stack is in the order of the ids, which only grow.
+    std::optional<std::size_t> indexOf(AlertId id) const;
 
     std::vector<Alert> alerts_;
     std::vector<ButtonCallback> callbacks_;
     AlertId nextId_ = 1;
     SubscriberList<> observers_;
+    SubscriberList<const Alert&, bool> comingAndGoing_;
 };
 
 }  // namespace platform

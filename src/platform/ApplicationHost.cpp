@@ -3,6 +3,8 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/OrderedJsonReader.h"
+
 namespace platform {
 
 ApplicationHost::ApplicationHost(RunLoop& loop, NotificationCenter& notifications)
@@ -178,11 +180,11 @@ bool ApplicationHost::receiveOpenUrl(const std::string& url) {
 bool ApplicationHost::receiveRemoteNotification(const std::string& payloadJson) {
     if (!launched_)
         return false;
-    auto payload = NotificationPayload::parse(payloadJson, nullptr, false);
-    if (payload.is_discarded() || !payload.is_object())
+    const auto payload = OrderedJsonReader::read(payloadJson);
+    if (!payload || !payload->is_object())
         return false;
     if (auto* d = delegate())
-        d->applicationDidReceiveRemoteNotification(payload);
+        d->applicationDidReceiveRemoteNotification(*payload);
     return true;
 }
 

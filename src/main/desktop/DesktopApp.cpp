@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "main/desktop/DesktopTestRecorder.h"
 #include "platform/Bundle.h"
+#include "platform/OrderedJsonReader.h"
 #include "platform/gtk/GtkApplicationHost.h"
 #include "platform/gtk/GtkDesktopPlatform.h"
 #include "platform/gtk/GtkViewMirrorWindow.h"
@@ -121,7 +122,7 @@ std::optional<platform::LaunchOptions> DesktopApp::launchOptions(GApplicationCom
             g_application_command_line_printerr(line, "quarlo: %s\n", payload.error.c_str());
             return std::nullopt;
         }
-        launch.remoteNotification = platform::NotificationPayload::parse(*payload.json, nullptr, false);
+        launch.remoteNotification = platform::OrderedJsonReader::read(*payload.json);
     }
     if (options_.url) {
         const auto schemes = platform::Bundle(options_.resourcesDir).infoDictionary().urlSchemes;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "main/headless/EventLog.h"
 #include "platform/AlertCenter.h"
@@ -16,11 +15,7 @@ class AlertRecorder {
     AlertRecorder(platform::AlertCenter& alerts, std::shared_ptr<EventLog> log);
 
   private:
-    void changed();
-
-    platform::AlertCenter& alerts_;
     std::shared_ptr<EventLog> log_;
-    std::vector<platform::Alert> shown_;
     platform::Subscription subscription_;
 };
 

@@ -43,3 +43,25 @@ TEST(AlertCenter, OnlyAButtonTapRunsTheCallback) {
     ASSERT_EQ(alerts.alerts().size(), 1u);
     EXPECT_EQ(alerts.alerts().front().id, notice);
 }
+
+TEST(AlertCenter, ReportsEachAlertThatComesAndGoesOnceInOrder) {
+    AlertCenter alerts;
+    std::vector<std::pair<std::string, bool>> seen;
+    auto observer = alerts.observeComingAndGoing(
+        [&](const Alert& alert, bool shown) { seen.emplace_back(alert.message, shown); });
+    const AlertId first = alerts.show("t", "first", {"OK"});
+    alerts.show("t", "second", {"OK"}, [&](int) { alerts.show("t", "from the tap", {}); });
+    const AlertId third = alerts.show("t", "third", {});
+    EXPECT_TRUE(alerts.tapButton(alerts.alerts()[1].id, 0));
+    alerts.dismiss(first);
+    alerts.dismiss(first);
+    alerts.setMessageLeftAligned(third, true);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"first", true},
+                                                               {"second", true},
+                                                               {"third", true},
+                                                               {"from the tap", true},
+                                                               {"second", false},
+                                                               {"first", false}}));
+    EXPECT_TRUE(alerts.isShowing(third));
+    EXPECT_FALSE(alerts.isShowing(first));
+}
