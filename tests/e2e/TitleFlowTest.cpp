@@ -94,5 +94,27 @@ TEST_F(RecoveryTest, NoToStartingAfreshLeavesTheTitleScreenAsItWas) {
     EXPECT_EQ(countRequests("/ios_app/recovery_request"), 0);
 }
 
+// The loader's 60 s time-out runs on the loop's clock: a game start that the server never answers fails
+// when the driver moves the clock on, not after a real minute. The settle of each command is kept short,
+// since the hung request holds it until its real bound; the loop's clock goes on with real time as well,
+// so the first step stays well short of the time-out.
+TEST_F(TitleFlowTest, AHungGameStartFailsWhenTheClockReachesItsTimeOut) {
+    startServer();
+    ASSERT_TRUE(server().setFault("ios_app/gameStartRequest", "hang"));
+    startDriver({"--settle-seconds", "3"});
+    reachTitleButtons();
+    EXPECT_EQ(Answers::frontScreen(tapStart()), "AppTopViewController");
+    EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 1);
+
+    EXPECT_TRUE(driver().command("advance 30").value("ok", false));
+    EXPECT_EQ(frontAlert().value("message", ""), "ゲーム開始中・・・") << "the time-out is not reached yet";
+    EXPECT_TRUE(driver().command("advance 30").value("ok", false));
+    const json failure = frontAlert();
+    EXPECT_EQ(failure.value("title", ""), "通信エラー") << failure.dump();
+    EXPECT_EQ(failure.value("buttons", json::array()), json::array({"OK"}));
+    EXPECT_EQ(Answers::frontScreen(driver().command("tree")), "AppTopViewController");
+    EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 1);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -181,7 +181,7 @@ bool HeadlessDriver::settle() {
             noteChanges();
             return quiet(horizon);
         },
-        kSettleRealSeconds);
+        options_.settleSeconds);
     noteChanges();
     return settled;
 }

@@ -41,8 +41,6 @@ class TrackedRunLoop;
 // loop has settled, so that an answer shows the state the command led to.
 class HeadlessDriver {
   public:
-    // A settle ends when nothing is left to do, or after this much real time.
-    static constexpr double kSettleRealSeconds = 20;
     // With the fast clock, the timers due within this many seconds of the loop's clock are part of a
     // settle (animations, the screens' delays, the opening movie); later ones (reminders) wait for
     // "advance" or for real time to pass between commands.
@@ -59,8 +57,8 @@ class HeadlessDriver {
     nlohmann::json execute(const std::string& line);
     bool quitRequested() const { return quitRequested_; }
 
-    // Runs the loop until nothing is left to do (see kSettleHorizonSeconds); false when the real time ran
-    // out first.
+    // Runs the loop until nothing is left to do (see kSettleHorizonSeconds); false when the real time of
+    // the options' settleSeconds ran out first.
     bool settle();
     // Runs the loop with the real clock until the predicate holds; the app goes on meanwhile.
     bool runUntil(const std::function<bool()>& predicate, double maxRealSeconds);

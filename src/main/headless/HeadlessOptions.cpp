@@ -5,6 +5,7 @@
 
 #include "BuildSettings.h"
 #include "main/EntryOptions.h"
+#include "main/headless/CommandArguments.h"
 
 namespace headless {
 
@@ -26,6 +27,14 @@ std::string setResources(HeadlessOptions& options, const std::string& value) {
     return "";
 }
 
+std::string setSettleSeconds(HeadlessOptions& options, const std::string& value) {
+    const auto seconds = CommandArguments::number(value);
+    if (!seconds || *seconds <= 0)
+        return "--settle-seconds must be a number of seconds above 0";
+    options.settleSeconds = *seconds;
+    return "";
+}
+
 const std::map<std::string, Setter>& valueOptions() {
     static const std::map<std::string, Setter> table = {
         {"--platform-url", entry::setPlatformUrl<HeadlessOptions>},
@@ -34,6 +43,7 @@ const std::map<std::string, Setter>& valueOptions() {
         {"--device", entry::setDevice<HeadlessOptions>},
         {"--system-version", entry::setSystemVersion<HeadlessOptions>},
         {"--resources", setResources},
+        {"--settle-seconds", setSettleSeconds},
     };
     return table;
 }
@@ -83,14 +93,16 @@ HeadlessOptions::Parsed HeadlessOptions::parse(const std::vector<std::string>& a
 std::string HeadlessOptions::usage() {
     return "usage: quarlo-headless [--platform-url URL/] [--site-url URL] [--data-dir DIR]\n"
            "                       [--device phone|phone-4in|tablet] [--system-version V] [--fast-clock]\n"
-           "                       [--resources DIR]\n"
+           "                       [--resources DIR] [--settle-seconds S]\n"
            "Reads one command per line on standard input and answers each with one JSON line:\n"
            "  tree | alerts | web | links | events | tap NAME | tap-at X Y | alert-tap INDEX\n"
            "  navigate URL [TYPE] | background | foreground | resign | active | open-url URL\n"
            "  push JSON | token HEX | advance SECONDS | idle | quit\n"
            "Blank lines and lines starting with # are skipped. Each answer comes once the app has settled:\n"
            "no I/O in flight and nothing due; with --fast-clock the clock jumps to the timers of the next\n"
-           "two minutes, and later ones wait for \"advance\".\n";
+           "two minutes, and later ones wait for \"advance\". A settle waits at most S seconds of real time\n"
+           "(20 unless given): a request in flight holds it, also one that hangs until its time-out, which\n"
+           "runs on the loop's clock like every other timer.\n";
 }
 
 }  // namespace headless

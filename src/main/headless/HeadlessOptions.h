@@ -16,6 +16,9 @@ struct HeadlessOptions {
     platform::DeviceProfile device;
     bool fastClock = false;
     std::string resourcesDir;
+    // How long, in real time, one settle may wait for the app to come to rest (a request in flight holds
+    // it); a test of a hung request shortens it.
+    double settleSeconds = 20;
 
     // The build's base URLs and resources, a 320x480 phone, the real clock, the user's own folders.
     static HeadlessOptions defaults();

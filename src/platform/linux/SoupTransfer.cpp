@@ -60,8 +60,8 @@ std::optional<UrlError> SoupTransfer::refusal(const UrlRequest& request) {
     return std::nullopt;
 }
 
-SoupTransfer::SoupTransfer(SoupSession* session, Handlers handlers)
-    : session_(session), handlers_(std::move(handlers)), cancellable_(g_cancellable_new()) {}
+SoupTransfer::SoupTransfer(SoupSession* session, LinuxRunLoop& loop, Handlers handlers)
+    : session_(session), loop_(loop), handlers_(std::move(handlers)), cancellable_(g_cancellable_new()) {}
 
 SoupTransfer::~SoupTransfer() {
     disarmTimeout();
@@ -73,16 +73,16 @@ SoupTransfer::~SoupTransfer() {
 
 std::shared_ptr<SoupTransfer> SoupTransfer::start(SoupSession* session, LinuxRunLoop& loop,
                                                   const UrlRequest& request, Handlers handlers) {
-    std::shared_ptr<SoupTransfer> transfer(new SoupTransfer(session, std::move(handlers)));
+    std::shared_ptr<SoupTransfer> transfer(new SoupTransfer(session, loop, std::move(handlers)));
     if (auto error = refusal(request))
-        transfer->refuse(*error, loop);
+        transfer->refuse(*error);
     else
-        transfer->send(request, loop);
+        transfer->send(request);
     return transfer;
 }
 
-void SoupTransfer::refuse(const UrlError& error, LinuxRunLoop& loop) {
-    loop.post([self = shared_from_this(), error] {
+void SoupTransfer::refuse(const UrlError& error) {
+    loop_.post([self = shared_from_this(), error] {
         if (self->done_)
             return;
         auto fail = self->handlers_.fail;
@@ -94,12 +94,12 @@ void SoupTransfer::refuse(const UrlError& error, LinuxRunLoop& loop) {
 
 constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
 
-void SoupTransfer::send(const UrlRequest& request, LinuxRunLoop& loop) {
+void SoupTransfer::send(const UrlRequest& request) {
     GUri* uri = g_uri_parse(request.url.c_str(), kUriFlags, nullptr);
     message_ = soup_message_new_from_uri(request.method.c_str(), uri);
     if (!message_) {
         g_uri_unref(uri);
-        refuse(SoupErrorMap::make(UrlError::BadUrl, "bad URL"), loop);
+        refuse(SoupErrorMap::make(UrlError::BadUrl, "bad URL"));
         return;
     }
     SoupMessageHeaders* headers = soup_message_get_request_headers(message_);
@@ -121,7 +121,7 @@ void SoupTransfer::send(const UrlRequest& request, LinuxRunLoop& loop) {
 
     const bool usable = std::isfinite(request.timeoutSeconds) && request.timeoutSeconds > 0;
     timeoutSeconds_ = usable ? request.timeoutSeconds : kDefaultTimeoutSeconds;
-    io_ = loop.beginIo();
+    io_ = loop_.beginIo();
     armTimeout();
     soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_, onSent,
                             new Holder(shared_from_this()));
@@ -152,28 +152,22 @@ void SoupTransfer::closeStream() {
 // The time-out counts idleness, as on the phone: every answer and every chunk starts it again.
 void SoupTransfer::armTimeout() {
     disarmTimeout();
-    const double ms = std::min(timeoutSeconds_ * 1000, double{G_MAXINT});
-    timeout_ = g_timeout_source_new(static_cast<guint>(ms));
-    g_source_set_callback(timeout_, onTimeout, this, nullptr);
-    g_source_attach(timeout_, nullptr);
+    timeout_ = loop_.addTimer(timeoutSeconds_, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->timedOut();
+    });
 }
 
 void SoupTransfer::disarmTimeout() {
-    if (!timeout_)
-        return;
-    g_source_destroy(timeout_);
-    g_source_unref(timeout_);
-    timeout_ = nullptr;
+    if (auto id = std::exchange(timeout_, std::nullopt))
+        loop_.cancelTimer(*id);
 }
 
-gboolean SoupTransfer::onTimeout(gpointer data) {
-    auto& self = *static_cast<SoupTransfer*>(data);
-    g_source_unref(self.timeout_);
-    self.timeout_ = nullptr;
-    self.timedOut_ = true;
+void SoupTransfer::timedOut() {
+    timeout_.reset();
+    timedOut_ = true;
     // The pending operation ends with "cancelled", which timedOut_ turns into the time-out error.
-    g_cancellable_cancel(self.cancellable_);
-    return G_SOURCE_REMOVE;
+    g_cancellable_cancel(cancellable_);
 }
 
 void SoupTransfer::onSent(GObject* source, GAsyncResult* result, gpointer data) {

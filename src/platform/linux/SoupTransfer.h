@@ -38,10 +38,10 @@ class SoupTransfer : public std::enable_shared_from_this<SoupTransfer> {
     static std::optional<UrlError> refusal(const UrlRequest& request);
 
   private:
-    SoupTransfer(SoupSession* session, Handlers handlers);
+    SoupTransfer(SoupSession* session, LinuxRunLoop& loop, Handlers handlers);
 
-    void send(const UrlRequest& request, LinuxRunLoop& loop);
-    void refuse(const UrlError& error, LinuxRunLoop& loop);
+    void send(const UrlRequest& request);
+    void refuse(const UrlError& error);
     void readNext();
     void closeStream();
     void armTimeout();
@@ -53,16 +53,18 @@ class SoupTransfer : public std::enable_shared_from_this<SoupTransfer> {
 
     static void onSent(GObject* source, GAsyncResult* result, gpointer self);
     static void onRead(GObject* source, GAsyncResult* result, gpointer self);
-    static gboolean onTimeout(gpointer self);
+    void timedOut();
     static UrlResponse responseOf(SoupMessage* message);
 
     SoupSession* session_;
+    LinuxRunLoop& loop_;
     Handlers handlers_;
     IoToken io_;
     SoupMessage* message_ = nullptr;
     GCancellable* cancellable_;
     GInputStream* stream_ = nullptr;
-    GSource* timeout_ = nullptr;
+    // A timer of the loop, so that the fast clock and the driver's "advance" reach it like every other.
+    std::optional<TimerId> timeout_;
     double timeoutSeconds_ = 60;
     bool timedOut_ = false;
     bool done_ = false;

@@ -147,6 +147,32 @@ TEST_F(LinuxUrlLoaderTest, TransportFailuresReachOnlyTheFailurePath) {
     EXPECT_EQ(held.size(), 1u);
 }
 
+// The time-out is a timer of the loop: with the fast clock, moving the loop's clock reaches it, and a hung
+// request fails at once instead of after a real minute. Until then the request holds the clock.
+TEST_F(LinuxUrlLoaderTest, TheTimeOutRunsOnTheLoopsClock) {
+    loop.setFastClock(true);
+    std::vector<SoupServerMessage*> held;
+    server.on("/hang", [&](SoupServerMessage* message, const auto&) {
+        soup_server_message_pause(message);
+        held.push_back(message);
+    });
+    std::optional<UrlError> failure;
+    bool called = false;
+    loader.sendAsynchronous(post(server.url("/hang")), [&](auto, Bytes, auto error) {
+        called = true;
+        failure = error;
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return held.size() == 1; }, kRealWait));
+    loop.advance(59);
+    while (loop.iterate(false)) {
+    }
+    EXPECT_FALSE(called) << "a request holds the fast clock, and 59 s are not yet its 60";
+    loop.advance(1.5);
+    ASSERT_TRUE(loop.runUntil([&] { return called; }, kRealWait));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, UrlError::TimedOut);
+}
+
 TEST_F(LinuxUrlLoaderTest, OverlappingRequestsKeepTheirOwnBodies) {
     // The server holds both requests and answers them in reverse order, so both are in flight at once.
     std::vector<std::pair<SoupServerMessage*, std::string>> held;
