@@ -62,18 +62,17 @@ void HttpClient::requestSuccessFailedAppId(const StringDictionary& settings, Suc
                                          [success = std::move(success), failed = std::move(failed)](
                                              std::optional<platform::UrlResponse>, platform::Bytes body,
                                              std::optional<platform::UrlError> error) {
-                                             handleRequestCompletion(error, body, success, failed);
+                                             handleRequestCompletion(error, std::move(body), success, failed);
                                          });
 }
 
-void HttpClient::handleRequestCompletion(const std::optional<platform::UrlError>& error,
-                                         const platform::Bytes& body, const Success& success,
-                                         const Failed& failed) {
+void HttpClient::handleRequestCompletion(const std::optional<platform::UrlError>& error, platform::Bytes body,
+                                         const Success& success, const Failed& failed) {
     if (error) {
         if (failed)
             failed(*error);
         return;
     }
     if (success)
-        success(platform::Bytes(body));
+        success(std::move(body));
 }

@@ -24,9 +24,10 @@ class HttpClient {
     // returns at once. Exactly one callback runs later, on the main loop.
     void requestSuccessFailedAppId(const StringDictionary& settings, Success success, Failed failed,
                                    const std::string& appId);
-    static void handleRequestCompletion(const std::optional<platform::UrlError>& error,
-                                        const platform::Bytes& body, const Success& success,
-                                        const Failed& failed);
+    // The success callback gets the body itself: the loader holds no other copy of it, so the receiver
+    // owns a buffer of its own without the cost of a second one.
+    static void handleRequestCompletion(const std::optional<platform::UrlError>& error, platform::Bytes body,
+                                        const Success& success, const Failed& failed);
 
   private:
     HttpClient() = default;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/TavrineCommon.h"
+#include "net/AnswerMemberTexts.h"
 #include "net/WebAccessUtil.h"
 
 namespace {
@@ -37,6 +38,8 @@ class AnswerReader final : public nlohmann::json_sax<Json> {
 
     Top top() const { return top_; }
     StringDictionary& members() { return members_; }
+    // The decoded string values of the top-level members, which the text given to the reader has as "".
+    void takeMemberTextsFrom(std::vector<std::string>& texts) { memberTexts_ = &texts; }
 
     bool null() override { return value(Json(nullptr), "<null>"); }
     bool boolean(bool flag) override { return value(Json(flag), flag ? "1" : "0"); }
@@ -49,7 +52,14 @@ class AnswerReader final : public nlohmann::json_sax<Json> {
     bool number_float(number_float_t number, const string_t& raw) override {
         return value(Json(number), floatText(number, raw));
     }
-    bool string(string_t& text) override { return value(Json(text), text); }
+    bool string(string_t& text) override {
+        if (depth_ == 1 && top_ == Top::Object) {
+            const bool decoded = memberTexts_ && nextMemberText_ < memberTexts_->size();
+            members_[key_] = std::move(decoded ? (*memberTexts_)[nextMemberText_++] : text);
+            return true;
+        }
+        return value(Json(std::move(text)), std::string());
+    }
     bool binary(binary_t&) override { return value(Json(nullptr), std::string()); }
     bool start_object(std::size_t) override { return start(Json::object()); }
     bool start_array(std::size_t) override { return start(Json::array()); }
@@ -119,6 +129,8 @@ class AnswerReader final : public nlohmann::json_sax<Json> {
     std::string key_;
     std::vector<Frame> frames_;
     StringDictionary members_;
+    std::vector<std::string>* memberTexts_ = nullptr;
+    std::size_t nextMemberText_ = 0;
 };
 
 // UTF-8 as the platform reads it: a NUL byte is a character like any other.
@@ -147,7 +159,16 @@ std::optional<StringDictionary> WebAccessUtil::parseReceiveData(const std::strin
     AnswerReader reader;
     bool parsed = false;
     try {
-        parsed = Json::sax_parse(body, &reader);
+        if (AnswerMemberTexts::startsWithObject(body)) {
+            // A member value that does not decode would fail the reader too.
+            auto texts = AnswerMemberTexts::find(body);
+            if (!texts)
+                return StringDictionary{};
+            reader.takeMemberTextsFrom(texts->values());
+            parsed = Json::sax_parse(texts->begin(body), texts->end(body), &reader);
+        } else {
+            parsed = Json::sax_parse(body, &reader);
+        }
     } catch (const nlohmann::json::exception&) {
         parsed = false;
     }

@@ -29,7 +29,18 @@ struct UrlResponse {
     std::string url;  // after redirects
     HeaderList headers;
     std::string mimeType;
+    // The length the answer announced for its body; -1 when it announced none. A receiver may reserve
+    // room for it: the loader never delivers more than its answer-size limit.
+    long long expectedContentLength = -1;
 };
+
+// Empties a receive buffer for the answer and makes room for the body it announced, so that a long body
+// is not copied again and again while it grows.
+inline void startBuffer(Bytes& buffer, const UrlResponse& response) {
+    buffer.clear();
+    if (response.expectedContentLength > 0)
+        buffer.reserve(static_cast<std::size_t>(response.expectedContentLength));
+}
 
 // Error numbers are those of the phone platform, so callers compare them as the system always has.
 struct UrlError {
@@ -44,6 +55,7 @@ struct UrlError {
         CannotConnectToHost = -1004,
         NetworkConnectionLost = -1005,
         BadServerResponse = -1011,
+        DataLengthExceedsMaximum = -1103,
         NotConnectedToInternet = -1009,
         SecureConnectionFailed = -1200,
     };

@@ -55,10 +55,13 @@ class AppVersionChecker::Connection : public platform::UrlConnectionDelegate {
     bool started() const { return connection_ != nullptr; }
     const platform::Bytes& buffer() const { return buffer_; }
 
-    void connectionDidReceiveResponse(const platform::UrlResponse&) override { buffer_.clear(); }
+    void connectionDidReceiveResponse(const platform::UrlResponse& response) override {
+        platform::startBuffer(buffer_, response);
+    }
     void connectionDidReceiveData(const platform::Bytes& chunk) override { buffer_ += chunk; }
     void connectionDidFinishLoading() override {
-        const platform::Bytes body = buffer_;
+        // Taken out of the connection, which finish() releases.
+        const platform::Bytes body = std::move(buffer_);
         checker_.finish(this);
         checker_.handleAnswer(body);
     }

@@ -246,7 +246,7 @@ void MaterialDLViewController::retireConnection() {
 }
 
 void MaterialDLViewController::connectionDidReceiveResponse(const platform::UrlResponse& response) {
-    receivedData_.clear();
+    platform::startBuffer(receivedData_, response);
 }
 
 void MaterialDLViewController::connectionDidReceiveData(const platform::Bytes& chunk) {

@@ -42,8 +42,9 @@ struct TavrineCommon::StartupRequest : platform::UrlConnectionDelegate {
     int terminalRetryCount = 0;
     std::unique_ptr<platform::UrlConnection> connection;
 
-    void connectionDidReceiveResponse(const platform::UrlResponse&) override {
+    void connectionDidReceiveResponse(const platform::UrlResponse& response) override {
         TavrineCommon::connectionDidReceiveResponse(*this);
+        platform::startBuffer(buffer, response);
     }
     void connectionDidReceiveData(const platform::Bytes& chunk) override {
         TavrineCommon::connectionDidReceiveData(*this, chunk);

@@ -71,13 +71,14 @@ AppTopViewController* TopViewResultRequest::target() const {
     return static_cast<AppTopViewController*>(target_.get());
 }
 
-std::optional<StringDictionary> TopViewResultRequest::getParamDict(const platform::Bytes& body) {
-    receivedData_ = body;
-    return WebAccessUtil::parseReceiveData(body);
+std::optional<StringDictionary> TopViewResultRequest::getParamDict(platform::Bytes body) {
+    receivedData_ = std::move(body);
+    return WebAccessUtil::parseReceiveData(receivedData_);
 }
 
 HttpClient::Success TopViewResultRequest::successCheckMaintenanceRequest() {
-    return [self = shared_from_this()](platform::Bytes body) { self->successCheckMaintenance(body); };
+    return
+        [self = shared_from_this()](platform::Bytes body) { self->successCheckMaintenance(std::move(body)); };
 }
 
 HttpClient::Failed TopViewResultRequest::failedCheckMaintenanceRequest() {
@@ -87,35 +88,39 @@ HttpClient::Failed TopViewResultRequest::failedCheckMaintenanceRequest() {
     };
 }
 
-void TopViewResultRequest::successCheckMaintenance(const platform::Bytes& body) {
+void TopViewResultRequest::successCheckMaintenance(platform::Bytes body) {
     AppTopViewController* screen = target();
     if (!screen)
         return;
-    const std::optional<StringDictionary> answer = getParamDict(body);
+    const std::optional<StringDictionary> answer = getParamDict(std::move(body));
     if (!answer || !isText(valueOf(*answer, "status"), "1")) {
         screen->finishCheckMaintenance();
         return;
     }
-    const std::string message = withLineBreaks(valueOf(*getParamDict(body), "message").value_or(""));
+    // Read afresh from the kept answer.
+    const std::string message =
+        withLineBreaks(valueOf(*WebAccessUtil::parseReceiveData(receivedData_), "message").value_or(""));
     screen->endFlow();
     CustomAlert::showAlertMessageTapButtonOtherButtonTitle(AppTopViewController::kMaintenanceTitle, message,
                                                            {}, kOkButton);
 }
 
 HttpClient::Success TopViewResultRequest::successCheckRecoveryData() {
-    return [self = shared_from_this()](platform::Bytes body) { self->checkRecoveryDataAnswered(body); };
+    return [self = shared_from_this()](platform::Bytes body) {
+        self->checkRecoveryDataAnswered(std::move(body));
+    };
 }
 
 HttpClient::Failed TopViewResultRequest::failedCheckRecoveryData() {
     return [self = shared_from_this()](const platform::UrlError&) { self->checkRecoveryDataFailed(); };
 }
 
-void TopViewResultRequest::checkRecoveryDataAnswered(const platform::Bytes& body) {
+void TopViewResultRequest::checkRecoveryDataAnswered(platform::Bytes body) {
     AppTopViewController* screen = target();
     if (!screen)
         return;
     screen->closeAlert(2);
-    const std::optional<StringDictionary> answer = getParamDict(body);
+    const std::optional<StringDictionary> answer = getParamDict(std::move(body));
     bool conclusive = false;
     if (answer) {
         screen->setCheckOldDataStatus(valueOf(*answer, "status"));
@@ -153,7 +158,7 @@ void TopViewResultRequest::checkRecoveryDataFailed() {
 }
 
 HttpClient::Success TopViewResultRequest::successStartGame() {
-    return [self = shared_from_this()](platform::Bytes body) { self->startGameAnswered(body); };
+    return [self = shared_from_this()](platform::Bytes body) { self->startGameAnswered(std::move(body)); };
 }
 
 HttpClient::Failed TopViewResultRequest::failedStartGame() {
@@ -164,17 +169,17 @@ HttpClient::Failed TopViewResultRequest::failedStartGame() {
     };
 }
 
-void TopViewResultRequest::startGameAnswered(const platform::Bytes& body) {
+void TopViewResultRequest::startGameAnswered(platform::Bytes body) {
     AppTopViewController* screen = target();
     if (!screen)
         return;
-    receivedData_ = body;
+    receivedData_ = std::move(body);
     screen->closeAlert(1);
-    if (body.empty()) {
+    if (receivedData_.empty()) {
         networkErrorAllert();
         return;
     }
-    const std::optional<StringDictionary> answer = WebAccessUtil::parseReceiveData(body);
+    const std::optional<StringDictionary> answer = WebAccessUtil::parseReceiveData(receivedData_);
     if (!answer || !isText(valueOf(*answer, "status"), "0") || !isNonEmpty(valueOf(*answer, "call_back"))) {
         networkErrorAllert();
         return;
@@ -194,7 +199,7 @@ void TopViewResultRequest::startGameSucceeded(AppTopViewController& screen, cons
 }
 
 HttpClient::Success TopViewResultRequest::successRecoveryData() {
-    return [self = shared_from_this()](platform::Bytes body) { self->recoveryDataAnswered(body); };
+    return [self = shared_from_this()](platform::Bytes body) { self->recoveryDataAnswered(std::move(body)); };
 }
 
 HttpClient::Failed TopViewResultRequest::failedRecoveryData() {
@@ -205,12 +210,12 @@ HttpClient::Failed TopViewResultRequest::failedRecoveryData() {
     };
 }
 
-void TopViewResultRequest::recoveryDataAnswered(const platform::Bytes& body) {
+void TopViewResultRequest::recoveryDataAnswered(platform::Bytes body) {
     AppTopViewController* screen = target();
     if (!screen)
         return;
     screen->closeAlert(2);
-    const std::optional<StringDictionary> answer = getParamDict(body);
+    const std::optional<StringDictionary> answer = getParamDict(std::move(body));
     if (!answer) {
         screen->showRetryRecoveryAlert();
         return;

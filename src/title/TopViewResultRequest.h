@@ -42,9 +42,10 @@ class TopViewResultRequest : public std::enable_shared_from_this<TopViewResultRe
     HttpClient::Success successRecoveryData();
     HttpClient::Failed failedRecoveryData();
 
-    void successCheckMaintenance(const platform::Bytes& body);
-    // Keeps the body as receivedData and reads it; none when it cannot be read.
-    std::optional<StringDictionary> getParamDict(const platform::Bytes& body);
+    void successCheckMaintenance(platform::Bytes body);
+    // Keeps the body as receivedData and reads it there; none when it cannot be read. The body is moved
+    // in, so that a large answer is held once.
+    std::optional<StringDictionary> getParamDict(platform::Bytes body);
     void networkErrorAllert();
     void setInstallEvent();
 
@@ -55,11 +56,11 @@ class TopViewResultRequest : public std::enable_shared_from_this<TopViewResultRe
   private:
     explicit TopViewResultRequest(AppTopViewController& target);
 
-    void checkRecoveryDataAnswered(const platform::Bytes& body);
+    void checkRecoveryDataAnswered(platform::Bytes body);
     void checkRecoveryDataFailed();
-    void startGameAnswered(const platform::Bytes& body);
+    void startGameAnswered(platform::Bytes body);
     void startGameSucceeded(AppTopViewController& screen, const StringDictionary& answer);
-    void recoveryDataAnswered(const platform::Bytes& body);
+    void recoveryDataAnswered(platform::Bytes body);
     void recoveryDataSucceeded(AppTopViewController& screen, const std::string& callback);
     static void sendGameStartConversion();
 

@@ -116,5 +116,20 @@ TEST_F(TitleFlowTest, AHungGameStartFailsWhenTheClockReachesItsTimeOut) {
     EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 1);
 }
 
+// An answer longer than the app takes is a failed answer: the game start shows the network-error alert
+// and starts no game. The limit is lowered for the test, so that the answer need not be large.
+TEST_F(TitleFlowTest, AGameStartAnswerAboveTheSizeLimitFailsTheStart) {
+    startServer();
+    ASSERT_TRUE(server().setFault("ios_app/gameStartRequest", "huge:200000"));
+    startDriver({"--max-answer-bytes", "100000"});
+    reachTitleButtons();
+    EXPECT_EQ(Answers::frontScreen(tapStart()), "AppTopViewController");
+    const json failure = frontAlert();
+    EXPECT_EQ(failure.value("title", ""), "通信エラー") << failure.dump();
+    EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 1);
+    quitDriver();
+    EXPECT_FALSE(userDefaults().contains("udSnsId")) << "nothing of the answer is stored";
+}
+
 }  // namespace
 }  // namespace e2e

@@ -19,6 +19,7 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return started_; }
+    GPid pid() const { return pid_; }
     // The next line of the child's output without its line end; none when the output ended or the time
     // ran out first.
     std::optional<std::string> readLine(double maxSeconds);

@@ -1,5 +1,6 @@
 #include "FaultSwitches.h"
 
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -43,11 +44,42 @@ std::string bodyText(const Reply& reply) {
                       : reply.body;
 }
 
+// Larger paddings would only exhaust the server's own memory.
+constexpr std::size_t kMaxPadding = std::size_t{1} << 30;
+
+std::optional<Fault> hugeMode(const std::string& bytes) {
+    std::size_t size = 0;
+    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), size);
+    if (bytes.empty() || error != std::errc() || end != bytes.data() + bytes.size() || size > kMaxPadding)
+        return std::nullopt;
+    Fault fault{Fault::Kind::Huge, nullptr};
+    fault.size = size;
+    return fault;
+}
+
+// The normal JSON answer with one more member, "padding", of that many bytes; the text is written
+// directly, since a JSON value of the size would cost the server several times as much.
+void pad(Reply& reply, std::size_t size) {
+    std::string text = bodyText(reply);
+    const bool object = reply.json && reply.json->is_object();
+    if (object) {
+        text.pop_back();
+        text += reply.json->empty() ? "\"padding\":\"" : ",\"padding\":\"";
+    }
+    text.append(size, object ? 'x' : ' ');
+    if (object)
+        text += "\"}";
+    reply.body = std::move(text);
+    reply.json.reset();
+}
+
 }  // namespace
 
 std::optional<Fault> FaultSwitches::parseMode(const std::string& mode) {
     if (auto plain = plainModes().find(mode); plain != plainModes().end())
         return Fault{plain->second, nullptr};
+    if (mode.rfind("huge:", 0) == 0)
+        return hugeMode(mode.substr(5));
     const std::string prefix = "json:";
     if (mode.rfind(prefix, 0) != 0)
         return std::nullopt;
@@ -137,6 +169,9 @@ void FaultSwitches::apply(const Fault& fault, Reply& reply) {
             reply.json->merge_patch(fault.patch);
             reply.status = 200;
             reply.contentType = "application/json";
+            return;
+        case Fault::Kind::Huge:
+            pad(reply, fault.size);
             return;
         case Fault::Kind::Refuse:
         case Fault::Kind::Hang:

@@ -10,16 +10,17 @@
 
 // A fault that one request path answers with instead of its normal answer.
 struct Fault {
-    enum class Kind { Refuse, Hang, Html, Truncated, NonUtf8, Json };
+    enum class Kind { Refuse, Hang, Html, Truncated, NonUtf8, Json, Huge };
     Kind kind = Kind::Html;
     nlohmann::json patch;  // only for Kind::Json: merged over the normal answer
+    std::size_t size = 0;  // only for Kind::Huge: the bytes of padding added to the normal answer
 };
 
 // The fault switches per request path. The switches given on the command line form the baseline that a
 // reset returns to, so a test that started the server with a switch keeps it across resets.
 class FaultSwitches {
   public:
-    // Reads a mode text: refuse, hang, html, truncated, nonutf8 or json:{...}.
+    // Reads a mode text: refuse, hang, html, truncated, nonutf8, json:{...} or huge:BYTES.
     static std::optional<Fault> parseMode(const std::string& mode);
     // Request paths are compared without a leading or trailing "/" mattering and without any query.
     static std::string normalizePath(const std::string& path);
@@ -34,7 +35,8 @@ class FaultSwitches {
     void reset();
 
     std::optional<Fault> find(const std::string& path) const;
-    // Rewrites a normal answer by a fault of the kinds that still answer (html, truncated, nonutf8, json).
+    // Rewrites a normal answer by a fault of the kinds that still answer (html, truncated, nonutf8, json,
+    // huge).
     static void apply(const Fault& fault, Reply& reply);
 
   private:

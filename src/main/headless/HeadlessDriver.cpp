@@ -35,6 +35,8 @@ platform::LinuxPlatformOptions platformOptions(const HeadlessOptions& options) {
     out.resourcesDirectory = options.resourcesDir;
     out.fastClock = options.fastClock;
     out.deviceProfile = options.device;
+    if (options.maxAnswerBytes)
+        out.maxAnswerBytes = *options.maxAnswerBytes;
     return out;
 }
 

@@ -35,6 +35,14 @@ std::string setSettleSeconds(HeadlessOptions& options, const std::string& value)
     return "";
 }
 
+std::string setMaxAnswerBytes(HeadlessOptions& options, const std::string& value) {
+    const auto bytes = CommandArguments::number(value);
+    if (!bytes || *bytes < 1 || *bytes != static_cast<double>(static_cast<long long>(*bytes)))
+        return "--max-answer-bytes must be a whole number of bytes above 0";
+    options.maxAnswerBytes = static_cast<std::size_t>(*bytes);
+    return "";
+}
+
 const std::map<std::string, Setter>& valueOptions() {
     static const std::map<std::string, Setter> table = {
         {"--platform-url", entry::setPlatformUrl<HeadlessOptions>},
@@ -44,6 +52,7 @@ const std::map<std::string, Setter>& valueOptions() {
         {"--system-version", entry::setSystemVersion<HeadlessOptions>},
         {"--resources", setResources},
         {"--settle-seconds", setSettleSeconds},
+        {"--max-answer-bytes", setMaxAnswerBytes},
     };
     return table;
 }
@@ -93,7 +102,7 @@ HeadlessOptions::Parsed HeadlessOptions::parse(const std::vector<std::string>& a
 std::string HeadlessOptions::usage() {
     return "usage: quarlo-headless [--platform-url URL/] [--site-url URL] [--data-dir DIR]\n"
            "                       [--device phone|phone-4in|tablet] [--system-version V] [--fast-clock]\n"
-           "                       [--resources DIR] [--settle-seconds S]\n"
+           "                       [--resources DIR] [--settle-seconds S] [--max-answer-bytes N]\n"
            "Reads one command per line on standard input and answers each with one JSON line:\n"
            "  tree | alerts | web | links | events | tap NAME | tap-at X Y | alert-tap INDEX\n"
            "  navigate URL [TYPE] | background | foreground | resign | active | open-url URL\n"
@@ -102,7 +111,8 @@ std::string HeadlessOptions::usage() {
            "no I/O in flight and nothing due; with --fast-clock the clock jumps to the timers of the next\n"
            "two minutes, and later ones wait for \"advance\". A settle waits at most S seconds of real time\n"
            "(20 unless given): a request in flight holds it, also one that hangs until its time-out, which\n"
-           "runs on the loop's clock like every other timer.\n";
+           "runs on the loop's clock like every other timer. An answer longer than N bytes (the build's\n"
+           "limit unless given) fails as a lost connection does.\n";
 }
 
 }  // namespace headless

@@ -19,6 +19,8 @@ struct HeadlessOptions {
     // How long, in real time, one settle may wait for the app to come to rest (a request in flight holds
     // it); a test of a hung request shortens it.
     double settleSeconds = 20;
+    // The largest answer body the loader takes; none: the build's setting. The memory benchmark raises it.
+    std::optional<std::size_t> maxAnswerBytes;
 
     // The build's base URLs and resources, a 320x480 phone, the real clock, the user's own folders.
     static HeadlessOptions defaults();

@@ -38,7 +38,7 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options) {
         Files::makeDirectories(*folder, 0700);
 
     runLoop_ = std::make_unique<LinuxRunLoop>(options.fastClock);
-    urlLoader_ = std::make_unique<LinuxUrlLoader>(*runLoop_);
+    urlLoader_ = std::make_unique<LinuxUrlLoader>(*runLoop_, options.maxAnswerBytes);
     cookieStorage_ = std::make_unique<LinuxCookieStorage>(paths.preferencesDirectory, *runLoop_);
     soup_session_add_feature(urlLoader_->session(), SOUP_SESSION_FEATURE(cookieStorage_->jar()));
     urlCache_ = std::make_unique<LinuxUrlCache>(urlLoader_->session(), paths.cachesDirectory + "/HttpCache");

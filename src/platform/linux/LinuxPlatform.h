@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "BuildSettings.h"
 #include "platform/AlertCenter.h"
 #include "platform/DeviceProfile.h"
 #include "platform/NotificationCenter.h"
@@ -28,6 +29,8 @@ struct LinuxPlatformOptions {
     std::string resourcesDirectory;
     bool fastClock = false;
     DeviceProfile deviceProfile;
+    // The largest answer body the loader takes (the build's setting unless a test or benchmark says).
+    std::size_t maxAnswerBytes = BuildSettings::kMaxAnswerBytes;
 };
 
 // The real platform without a display: owns one of each core service, wires them together (the cookie

@@ -3,7 +3,7 @@
 namespace platform {
 
 LinuxUrlConnection::LinuxUrlConnection(SoupSession* session, LinuxRunLoop& loop, const UrlRequest& request,
-                                       UrlConnectionDelegate& delegate) {
+                                       UrlConnectionDelegate& delegate, std::size_t maxAnswerBytes) {
     // The transfer checks that it is still attached before every call, so the bare delegate pointer is
     // only used while this connection lives.
     UrlConnectionDelegate* target = &delegate;
@@ -14,7 +14,7 @@ LinuxUrlConnection::LinuxUrlConnection(SoupSession* session, LinuxRunLoop& loop,
     handlers.data = [target](const Bytes& chunk) { target->connectionDidReceiveData(chunk); };
     handlers.finish = [target] { target->connectionDidFinishLoading(); };
     handlers.fail = [target](const UrlError& error) { target->connectionDidFailWithError(error); };
-    transfer_ = SoupTransfer::start(session, loop, request, std::move(handlers));
+    transfer_ = SoupTransfer::start(session, loop, request, std::move(handlers), maxAnswerBytes);
 }
 
 LinuxUrlConnection::~LinuxUrlConnection() {

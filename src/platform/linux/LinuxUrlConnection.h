@@ -12,7 +12,7 @@ namespace platform {
 class LinuxUrlConnection : public UrlConnection {
   public:
     LinuxUrlConnection(SoupSession* session, LinuxRunLoop& loop, const UrlRequest& request,
-                       UrlConnectionDelegate& delegate);
+                       UrlConnectionDelegate& delegate, std::size_t maxAnswerBytes);
     ~LinuxUrlConnection() override;
 
     void cancel() override;

@@ -20,7 +20,10 @@ SoupTransfer::Handlers oneShotHandlers(UrlLoader::Completion completion) {
     auto state = std::make_shared<OneShot>();
     state->completion = std::move(completion);
     SoupTransfer::Handlers handlers;
-    handlers.response = [state](const UrlResponse& response) { state->response = response; };
+    handlers.response = [state](const UrlResponse& response) {
+        state->response = response;
+        startBuffer(state->body, response);
+    };
     handlers.data = [state](const Bytes& chunk) { state->body += chunk; };
     handlers.finish = [state] {
         if (auto completion = std::exchange(state->completion, nullptr))
@@ -35,7 +38,8 @@ SoupTransfer::Handlers oneShotHandlers(UrlLoader::Completion completion) {
 
 }  // namespace
 
-LinuxUrlLoader::LinuxUrlLoader(LinuxRunLoop& loop) : loop_(loop), session_(soup_session_new()) {
+LinuxUrlLoader::LinuxUrlLoader(LinuxRunLoop& loop, std::size_t maxAnswerBytes)
+    : loop_(loop), maxAnswerBytes_(maxAnswerBytes), session_(soup_session_new()) {
     // Each request keeps its own idle time-out; the session's own would cut longer ones short.
     soup_session_set_timeout(session_, 0);
 }
@@ -57,12 +61,14 @@ void LinuxUrlLoader::track(std::weak_ptr<SoupTransfer> transfer) {
 }
 
 void LinuxUrlLoader::sendAsynchronous(const UrlRequest& request, Completion completion) {
-    track(SoupTransfer::start(session_, loop_, request, oneShotHandlers(std::move(completion))));
+    track(SoupTransfer::start(session_, loop_, request, oneShotHandlers(std::move(completion)),
+                              maxAnswerBytes_));
 }
 
 std::unique_ptr<UrlConnection> LinuxUrlLoader::openConnection(const UrlRequest& request,
                                                               UrlConnectionDelegate& delegate) {
-    auto connection = std::make_unique<LinuxUrlConnection>(session_, loop_, request, delegate);
+    auto connection =
+        std::make_unique<LinuxUrlConnection>(session_, loop_, request, delegate, maxAnswerBytes_);
     track(connection->transfer());
     return connection;
 }

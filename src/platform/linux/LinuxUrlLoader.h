@@ -15,10 +15,13 @@ class SoupTransfer;
 // URL loading on one libsoup session shared by the whole app; the cookie jar and the cache are added to
 // that session as features, and the web views of the desktop shell use it too. Redirects are followed
 // and TLS certificates are checked against the system's CA database (libsoup's defaults). Every request
-// holds an I/O token of the loop while it is outstanding.
+// holds an I/O token of the loop while it is outstanding. An answer whose body is longer than the
+// answer-size limit fails with DataLengthExceedsMaximum as soon as that shows, before more of it is held.
 class LinuxUrlLoader : public UrlLoader {
   public:
-    explicit LinuxUrlLoader(LinuxRunLoop& loop);
+    explicit LinuxUrlLoader(LinuxRunLoop& loop, std::size_t maxAnswerBytes = kUnlimited);
+
+    static constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
     // Requests still outstanding are cancelled silently.
     ~LinuxUrlLoader() override;
     LinuxUrlLoader(const LinuxUrlLoader&) = delete;
@@ -34,6 +37,7 @@ class LinuxUrlLoader : public UrlLoader {
     void track(std::weak_ptr<SoupTransfer> transfer);
 
     LinuxRunLoop& loop_;
+    std::size_t maxAnswerBytes_;
     SoupSession* session_;
     std::vector<std::weak_ptr<SoupTransfer>> transfers_;
 };

@@ -17,6 +17,10 @@ using Holder = std::shared_ptr<SoupTransfer>;
 
 constexpr auto kUriFlags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
 
+UrlError tooLong() {
+    return SoupErrorMap::make(UrlError::DataLengthExceedsMaximum, "The answer is longer than the app takes.");
+}
+
 // Tokens of RFC 9110: method and header names may hold nothing else, so nothing can be smuggled in.
 bool isToken(std::string_view text) {
     static constexpr std::string_view kExtra = "!#$%&'*+-.^_`|~";
@@ -60,8 +64,13 @@ std::optional<UrlError> SoupTransfer::refusal(const UrlRequest& request) {
     return std::nullopt;
 }
 
-SoupTransfer::SoupTransfer(SoupSession* session, LinuxRunLoop& loop, Handlers handlers)
-    : session_(session), loop_(loop), handlers_(std::move(handlers)), cancellable_(g_cancellable_new()) {}
+SoupTransfer::SoupTransfer(SoupSession* session, LinuxRunLoop& loop, Handlers handlers,
+                           std::size_t maxBodyBytes)
+    : session_(session),
+      loop_(loop),
+      handlers_(std::move(handlers)),
+      maxBodyBytes_(maxBodyBytes),
+      cancellable_(g_cancellable_new()) {}
 
 SoupTransfer::~SoupTransfer() {
     disarmTimeout();
@@ -72,8 +81,10 @@ SoupTransfer::~SoupTransfer() {
 }
 
 std::shared_ptr<SoupTransfer> SoupTransfer::start(SoupSession* session, LinuxRunLoop& loop,
-                                                  const UrlRequest& request, Handlers handlers) {
-    std::shared_ptr<SoupTransfer> transfer(new SoupTransfer(session, loop, std::move(handlers)));
+                                                  const UrlRequest& request, Handlers handlers,
+                                                  std::size_t maxBodyBytes) {
+    std::shared_ptr<SoupTransfer> transfer(
+        new SoupTransfer(session, loop, std::move(handlers), maxBodyBytes));
     if (auto error = refusal(request))
         transfer->refuse(*error);
     else
@@ -187,9 +198,15 @@ void SoupTransfer::onSent(GObject* source, GAsyncResult* result, gpointer data) 
 }
 
 void SoupTransfer::deliverResponse() {
+    const UrlResponse response = responseOf(message_);
+    if (response.expectedContentLength > 0 &&
+        static_cast<unsigned long long>(response.expectedContentLength) > maxBodyBytes_) {
+        failWith(tooLong());
+        return;
+    }
     armTimeout();
-    if (auto response = handlers_.response)
-        response(responseOf(message_));
+    if (auto handler = handlers_.response)
+        handler(response);
     if (!done_)
         readNext();
 }
@@ -226,6 +243,11 @@ void SoupTransfer::onRead(GObject* source, GAsyncResult* result, gpointer data) 
 void SoupTransfer::deliverChunk(GBytes* bytes) {
     gsize size = 0;
     const auto* start = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    received_ += size;
+    if (received_ > maxBodyBytes_) {
+        failWith(tooLong());
+        return;
+    }
     armTimeout();
     if (auto data = handlers_.data)
         data(Bytes(start, size));
@@ -240,6 +262,14 @@ void SoupTransfer::deliverFailure(const GError* error) {
     end();
     if (fail)
         fail(failure);
+}
+
+void SoupTransfer::failWith(const UrlError& error) {
+    auto fail = handlers_.fail;
+    end();
+    g_cancellable_cancel(cancellable_);
+    if (fail)
+        fail(error);
 }
 
 UrlResponse SoupTransfer::responseOf(SoupMessage* message) {
@@ -257,6 +287,8 @@ UrlResponse SoupTransfer::responseOf(SoupMessage* message) {
         &response.headers);
     if (const char* type = soup_message_headers_get_content_type(headers, nullptr))
         response.mimeType = type;
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
+        response.expectedContentLength = soup_message_headers_get_content_length(headers);
     return response;
 }
 

@@ -23,9 +23,11 @@ class SoupTransfer : public std::enable_shared_from_this<SoupTransfer> {
         std::function<void(const UrlError&)> fail;
     };
 
-    // Refused requests (a bad URL, method or header) fail on a later turn and send nothing.
+    // Refused requests (a bad URL, method or header) fail on a later turn and send nothing. An answer with
+    // a body longer than maxBodyBytes fails once its announced length or its chunks show it.
     static std::shared_ptr<SoupTransfer> start(SoupSession* session, LinuxRunLoop& loop,
-                                               const UrlRequest& request, Handlers handlers);
+                                               const UrlRequest& request, Handlers handlers,
+                                               std::size_t maxBodyBytes);
     ~SoupTransfer();
     SoupTransfer(const SoupTransfer&) = delete;
     SoupTransfer& operator=(const SoupTransfer&) = delete;
@@ -38,7 +40,7 @@ class SoupTransfer : public std::enable_shared_from_this<SoupTransfer> {
     static std::optional<UrlError> refusal(const UrlRequest& request);
 
   private:
-    SoupTransfer(SoupSession* session, LinuxRunLoop& loop, Handlers handlers);
+    SoupTransfer(SoupSession* session, LinuxRunLoop& loop, Handlers handlers, std::size_t maxBodyBytes);
 
     void send(const UrlRequest& request);
     void refuse(const UrlError& error);
@@ -49,6 +51,8 @@ class SoupTransfer : public std::enable_shared_from_this<SoupTransfer> {
     void deliverResponse();
     void deliverChunk(GBytes* bytes);
     void deliverFailure(const GError* error);
+    // Stops the transfer and fails it with the error.
+    void failWith(const UrlError& error);
     void end();
 
     static void onSent(GObject* source, GAsyncResult* result, gpointer self);
@@ -59,6 +63,8 @@ class SoupTransfer : public std::enable_shared_from_this<SoupTransfer> {
     SoupSession* session_;
     LinuxRunLoop& loop_;
     Handlers handlers_;
+    std::size_t maxBodyBytes_;
+    std::size_t received_ = 0;
     IoToken io_;
     SoupMessage* message_ = nullptr;
     GCancellable* cancellable_;

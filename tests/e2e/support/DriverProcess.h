@@ -28,6 +28,8 @@ class DriverProcess {
     // Sends the text as the last of the input, without a line end, and closes the input; the answer to it
     // and the exit status.
     std::pair<nlohmann::json, std::optional<int>> endInput(const std::string& text);
+    // The driver's process, for what only the system knows of it (its memory, say).
+    GPid pid() const { return process_->pid(); }
 
   private:
     std::unique_ptr<testsupport::ChildProcess> process_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "net/WebAccessUtil.h"
 
 TEST(WebAccessUtilParseReceiveData, ReadsTheMembersOfAnObjectAsTexts) {
@@ -47,6 +49,39 @@ TEST(WebAccessUtilParseReceiveData, FailsOnAnswersThatCannotBeRead) {
 TEST(WebAccessUtilParseReceiveData, GivesNoMembersForAnswersNestedTooDeeply) {
     const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     EXPECT_EQ(WebAccessUtil::parseReceiveData(deep), StringDictionary{});
+}
+
+// The string values of top-level members are decoded apart from the JSON reader, so that a long one is
+// held once; they must come out as the reader gives them, and a value the reader refuses must fail the
+// whole answer as the reader would.
+TEST(WebAccessUtilParseReceiveData, TopLevelStringsReadAsTheJsonReaderReadsThem) {
+    const std::string bodies[] = {
+        R"({"s":"plain","t":"\"\\\/\b\f\n\r\t"})",
+        R"({"s":"\u0041\u00e9\u3042\ud83d\ude00","k\"ey":"\\","x":"a\"b"})",
+        R"({"s":"\u0000end","n":{"s":"nested \"q\""},"l":["in","list"],"e":""})",
+        R"(  {"a" : "1" , "b":"2", "a":"3"}  )",
+        "\xEF\xBB\xBF{\"bom\":\"x\"}",
+        R"({"call_back":"http:\/\/site\/mypage\/top?x=1&y=2","status":"0"})",
+        "{\"long\":\"" + std::string(100000, 'x') + "\\n\",\"after\":\"y\"}",
+    };
+    for (const auto& body : bodies) {
+        const auto parsed = WebAccessUtil::parseReceiveData(body);
+        ASSERT_TRUE(parsed) << body;
+        const auto reference = nlohmann::ordered_json::parse(body);
+        for (const auto& [key, value] : reference.items()) {
+            if (value.is_string()) {
+                EXPECT_EQ(parsed->at(key), value.get<std::string>()) << body;
+            }
+        }
+    }
+    const std::string refused[] = {
+        R"({"s":"\x"})",           R"({"s":"\u12"})",       R"({"s":"\ud800"})", R"({"s":"\udc00x"})",
+        R"({"s":"\ud800\u0041"})", "{\"s\":\"tab\there\"}", R"({"s":"open)",     R"({"s":"a"}x)",
+    };
+    for (const auto& body : refused) {
+        EXPECT_TRUE(nlohmann::ordered_json::parse(body, nullptr, false).is_discarded()) << body;
+        EXPECT_EQ(WebAccessUtil::parseReceiveData(body), StringDictionary{}) << body;
+    }
 }
 
 TEST(WebAccessUtilParseUrl, ReadsTheQueryAfterTheLastQuestionMark) {

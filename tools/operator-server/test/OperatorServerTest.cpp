@@ -277,6 +277,10 @@ TEST_F(OperatorServerTest, FaultModesReplaceTheNormalAnswer) {
          [](const Answer& a) {
              EXPECT_EQ(a.parsed(), json({{"status", "0"}, {"extra", 7}}));
          }},
+        {"huge:5",
+         [](const Answer& a) {
+             EXPECT_EQ(a.parsed(), json({{"status", "0"}, {"message", ""}, {"padding", "xxxxx"}}));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -508,7 +512,11 @@ TEST(FaultSwitchesTest, ReadsModesAndPaths) {
         {"truncated", Fault::Kind::Truncated},
         {"nonutf8", Fault::Kind::NonUtf8},
         {R"(json:{"status":"1"})", Fault::Kind::Json},
+        {"huge:1048576", Fault::Kind::Huge},
         {"json:[1]", std::nullopt},
+        {"huge:", std::nullopt},
+        {"huge:1e6", std::nullopt},
+        {"huge:-1", std::nullopt},
         {"json:{", std::nullopt},
         {"HTML", std::nullopt},
         {"", std::nullopt},

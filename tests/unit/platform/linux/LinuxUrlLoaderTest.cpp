@@ -210,6 +210,75 @@ TEST_F(LinuxUrlLoaderTest, AConnectionDeliversResponseChunksAndFinish) {
     EXPECT_EQ(delegate.body, large);
 }
 
+// An answer is refused once it shows that its body is longer than the loader's limit: by the length it
+// announces before anything is delivered, or by the chunks of a body without one. Both forms fail with
+// DataLengthExceedsMaximum; a body of exactly the limit is taken.
+TEST_F(LinuxUrlLoaderTest, AnswersLongerThanTheLimitFail) {
+    constexpr std::size_t kLimit = 1000;
+    LinuxUrlLoader limited(loop, kLimit);
+    server.on("/exact", [](SoupServerMessage* message, const auto&) {
+        TestServer::respond(message, 200, std::string(kLimit, 'x'));
+    });
+    server.on("/long", [](SoupServerMessage* message, const auto&) {
+        TestServer::respond(message, 200, std::string(kLimit + 1, 'x'));
+    });
+    server.on("/chunked", [](SoupServerMessage* message, const auto&) {
+        soup_message_headers_set_encoding(soup_server_message_get_response_headers(message),
+                                          SOUP_ENCODING_CHUNKED);
+        soup_server_message_set_status(message, 200, nullptr);
+        SoupMessageBody* body = soup_server_message_get_response_body(message);
+        const std::string half(kLimit / 2 + 1, 'y');
+        soup_message_body_append(body, SOUP_MEMORY_COPY, half.data(), half.size());
+        soup_message_body_append(body, SOUP_MEMORY_COPY, half.data(), half.size());
+        soup_message_body_complete(body);
+    });
+    struct Case {
+        const char* path;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"/exact", {"response 200", "finish"}},
+        {"/long", {"fail -1103"}},
+        {"/chunked", {"response 200", "fail -1103"}},
+    };
+    for (const auto& c : cases) {
+        RecordingDelegate delegate;
+        auto connection = limited.openConnection(post(server.url(c.path)), delegate);
+        ASSERT_TRUE(loop.runUntil([&] { return delegate.events.size() == c.events.size(); }, kRealWait))
+            << c.path;
+        EXPECT_TRUE(loop.runUntilIdle(kRealWait));
+        EXPECT_EQ(delegate.events, c.events) << c.path;
+        EXPECT_LE(delegate.body.size(), kLimit) << c.path;
+
+        bool called = false;
+        std::optional<UrlResponse> response;
+        std::optional<UrlError> error;
+        limited.sendAsynchronous(post(server.url(c.path)), [&](auto answered, Bytes, auto failure) {
+            called = true;
+            response = answered;
+            error = failure;
+        });
+        ASSERT_TRUE(loop.runUntil([&] { return called; }, kRealWait)) << c.path;
+        EXPECT_EQ(error.has_value(), c.events.back() != "finish") << c.path;
+        EXPECT_EQ(error.value_or(UrlError{"", UrlError::DataLengthExceedsMaximum, ""}).code,
+                  UrlError::DataLengthExceedsMaximum)
+            << c.path;
+    }
+}
+
+TEST_F(LinuxUrlLoaderTest, AResponseTellsTheLengthItAnnounced) {
+    server.on("/length",
+              [](SoupServerMessage* message, const auto&) { TestServer::respond(message, 200, "12345"); });
+    server.on("/none", [](SoupServerMessage* message, const auto&) {
+        soup_message_headers_set_encoding(soup_server_message_get_response_headers(message),
+                                          SOUP_ENCODING_CHUNKED);
+        soup_server_message_set_status(message, 200, nullptr);
+        soup_message_body_complete(soup_server_message_get_response_body(message));
+    });
+    EXPECT_EQ(send(post(server.url("/length"))).response->expectedContentLength, 5);
+    EXPECT_EQ(send(post(server.url("/none"))).response->expectedContentLength, -1);
+}
+
 TEST_F(LinuxUrlLoaderTest, ADestroyedConnectionCallsNothing) {
     server.on("/large", [](SoupServerMessage* message, const auto&) {
         TestServer::respond(message, 200, std::string(2 * 1024 * 1024, 'x'));
