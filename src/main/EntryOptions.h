@@ -5,8 +5,19 @@
 #include "platform/DeviceProfile.h"
 
 // The command-line options that the desktop app and the headless driver share. Each setter takes the
-// program's own options (with platformUrl, siteUrl and device) and gives "" or the message to print.
+// program's own options (with platformUrl, siteUrl, device and deviceIdDir) and gives "" or the message
+// to print.
 namespace entry {
+
+// The device identifier lives outside the data folder, as the phone's keychain outlives a reinstall; by
+// default beside it. Two phones that run side by side each name a folder of their own.
+template <typename Options>
+std::string setDeviceIdDir(Options& options, const std::string& value) {
+    if (value.empty())
+        return "--device-id-dir must name a folder";
+    options.deviceIdDir = value;
+    return "";
+}
 
 template <typename Options>
 std::string setPlatformUrl(Options& options, const std::string& value) {

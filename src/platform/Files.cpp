@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/Platform.h"
 
@@ -37,6 +38,16 @@ bool isBelow(const std::string& path, std::string folder) {
 
 bool Files::makeDirectories(const std::string& path, int mode) {
     return g_mkdir_with_parents(path.c_str(), mode) == 0;
+}
+
+bool Files::setAside(const std::string& path) {
+    const std::string aside = path + ".corrupt";
+    if (g_rename(path.c_str(), aside.c_str()) == 0)
+        return true;
+    // A rename does not replace a folder, nor a file by a folder; the earlier copy goes first.
+    std::error_code ignored;
+    std::filesystem::remove_all(aside, ignored);
+    return g_rename(path.c_str(), aside.c_str()) == 0;
 }
 
 Durability Files::durabilityFor(const std::string& path) {

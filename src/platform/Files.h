@@ -30,6 +30,10 @@ class Files {
     static std::optional<std::string> read(const std::string& path);
     // Makes the folder and its parents with the given mode for the folders it creates.
     static bool makeDirectories(const std::string& path, int mode = 0700);
+    // Moves a damaged file (or a folder standing where a file belongs) to "<path>.corrupt", replacing an
+    // earlier copy, so that a person can look at it and a fresh file can take its place. False when it
+    // could not be moved.
+    static bool setAside(const std::string& path);
 
   private:
     static bool replace(const std::string& path, const std::string& bytes, int mode);

@@ -22,6 +22,7 @@ namespace {
 platform::LinuxPlatformOptions platformOptions(const DesktopOptions& options) {
     platform::LinuxPlatformOptions out;
     out.dataRoot = options.dataDir;
+    out.deviceIdDirectory = options.deviceIdDir;
     out.resourcesDirectory = options.resourcesDir;
     out.deviceProfile = options.device;
     return out;

@@ -44,6 +44,7 @@ const std::map<std::string, Setter>& valueOptions() {
         {"--platform-url", entry::setPlatformUrl<DesktopOptions>},
         {"--site-url", entry::setSiteUrl<DesktopOptions>},
         {"--data-dir", [](auto& o, const auto& v) { return setFolder(o.dataDir, "--data-dir", v); }},
+        {"--device-id-dir", entry::setDeviceIdDir<DesktopOptions>},
         {"--device", entry::setDevice<DesktopOptions>},
         {"--system-version", entry::setSystemVersion<DesktopOptions>},
         {"--scale", setScale},
@@ -107,11 +108,16 @@ DesktopOptions::Parsed DesktopOptions::parse(const std::vector<std::string>& arg
 }
 
 std::string DesktopOptions::usage() {
-    return "usage: quarlo [--platform-url URL/] [--site-url URL] [--data-dir DIR]\n"
+    return "usage: quarlo [--platform-url URL/] [--site-url URL] [--data-dir DIR] [--device-id-dir DIR]\n"
            "              [--device phone|phone-4in|tablet] [--system-version V] [--scale 1|2|3]\n"
            "              [--push FILE] [--token HEX] [--screenshot-dir DIR] [--resources DIR] [ADDRESS]\n"
            "Runs the app in a window. While it runs, a second start hands --push FILE (a JSON payload),\n"
-           "--token HEX (the push device token) and an address of the app's own scheme to it.\n";
+           "--token HEX (the push device token) and an address of the app's own scheme to it.\n"
+           "The device identifier is kept in DIR of --device-id-dir, by default the folder \"device\" "
+           "beside\n"
+           "the data folder (or $XDG_DATA_HOME/quarlo-device), where it outlives the data folder as it does "
+           "a\n"
+           "reinstall; give each phone that runs beside another a folder of its own.\n";
 }
 
 }  // namespace desktop

@@ -13,6 +13,8 @@ struct DesktopOptions {
     std::string platformUrl;  // ends with "/"
     std::string siteUrl;      // no trailing "/"
     std::optional<std::string> dataDir;
+    // The device identifier's folder; none: "device" beside the data folder.
+    std::optional<std::string> deviceIdDir;
     platform::DeviceProfile device;
     // Pixels per point of the window; also the device's scale, which picks the "@2x" pictures.
     int scale = 2;

@@ -32,6 +32,7 @@ constexpr const char* kGameWebViewPath = "TavrineViewController/webView";
 platform::LinuxPlatformOptions platformOptions(const HeadlessOptions& options) {
     platform::LinuxPlatformOptions out;
     out.dataRoot = options.dataDir;
+    out.deviceIdDirectory = options.deviceIdDir;
     out.resourcesDirectory = options.resourcesDir;
     out.fastClock = options.fastClock;
     out.deviceProfile = options.device;

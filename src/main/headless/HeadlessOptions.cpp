@@ -48,6 +48,7 @@ const std::map<std::string, Setter>& valueOptions() {
         {"--platform-url", entry::setPlatformUrl<HeadlessOptions>},
         {"--site-url", entry::setSiteUrl<HeadlessOptions>},
         {"--data-dir", setDataDir},
+        {"--device-id-dir", entry::setDeviceIdDir<HeadlessOptions>},
         {"--device", entry::setDevice<HeadlessOptions>},
         {"--system-version", entry::setSystemVersion<HeadlessOptions>},
         {"--resources", setResources},
@@ -101,8 +102,13 @@ HeadlessOptions::Parsed HeadlessOptions::parse(const std::vector<std::string>& a
 
 std::string HeadlessOptions::usage() {
     return "usage: quarlo-headless [--platform-url URL/] [--site-url URL] [--data-dir DIR]\n"
-           "                       [--device phone|phone-4in|tablet] [--system-version V] [--fast-clock]\n"
+           "                       [--device-id-dir DIR] [--device phone|phone-4in|tablet]\n"
+           "                       [--system-version V] [--fast-clock]\n"
            "                       [--resources DIR] [--settle-seconds S] [--max-answer-bytes N]\n"
+           "The device identifier is kept in DIR of --device-id-dir, by default the folder \"device\" "
+           "beside\n"
+           "the data folder (or $XDG_DATA_HOME/quarlo-device), where a new data folder finds it again as a\n"
+           "reinstalled app does; give each phone that runs beside another a folder of its own.\n"
            "Reads one command per line on standard input and answers each with one JSON line:\n"
            "  tree | alerts | web | links | events | tap NAME | tap-at X Y | alert-tap INDEX\n"
            "  navigate URL [TYPE] | background | foreground | resign | active | open-url URL\n"
@@ -112,7 +118,7 @@ std::string HeadlessOptions::usage() {
            "two minutes, and later ones wait for \"advance\". A settle waits at most S seconds of real time\n"
            "(20 unless given): a request in flight holds it, also one that hangs until its time-out, which\n"
            "runs on the loop's clock like every other timer. An answer longer than N bytes (the build's\n"
-           "limit unless given) fails as a lost connection does.\n";
+           "limit unless given) counts as a failed request.\n";
 }
 
 }  // namespace headless

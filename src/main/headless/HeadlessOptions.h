@@ -13,6 +13,8 @@ struct HeadlessOptions {
     std::string platformUrl;  // ends with "/"
     std::string siteUrl;      // no trailing "/"
     std::optional<std::string> dataDir;
+    // The device identifier's folder; none: "device" beside the data folder.
+    std::optional<std::string> deviceIdDir;
     platform::DeviceProfile device;
     bool fastClock = false;
     std::string resourcesDir;

@@ -44,8 +44,8 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options) {
     urlCache_ = std::make_unique<LinuxUrlCache>(urlLoader_->session(), paths.cachesDirectory + "/HttpCache");
     userDefaults_ = std::make_unique<LinuxUserDefaults>(paths.preferencesDirectory, *runLoop_);
     recordStoreOpener_ = std::make_unique<SqliteRecordStoreOpener>();
-    deviceIdStore_ =
-        std::make_unique<LinuxDeviceIdStore>(LinuxDeviceIdStore::defaultFolder(options.dataRoot));
+    deviceIdStore_ = std::make_unique<LinuxDeviceIdStore>(
+        options.deviceIdDirectory.value_or(LinuxDeviceIdStore::defaultFolder(options.dataRoot)));
     webEngine_ = std::make_unique<LinuxWebEngine>();
 
     services_.runLoop = runLoop_.get();

@@ -25,6 +25,8 @@ class LinuxWebEngine;
 struct LinuxPlatformOptions {
     // Everything below this folder (the driver's --data-dir); none: the user's XDG folders.
     std::optional<std::string> dataRoot;
+    // The device identifier's folder; none: LinuxDeviceIdStore::defaultFolder of the data root.
+    std::optional<std::string> deviceIdDirectory;
     // "" takes the resources folder of the build.
     std::string resourcesDirectory;
     bool fastClock = false;
