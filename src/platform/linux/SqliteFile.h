@@ -7,8 +7,9 @@
 namespace platform {
 
 // Opening an SQLite file that holds private state: the folder is made 0700 and the file 0600 before
-// SQLite touches them (its journals take the file's mode), and a file that is not a database at all is
-// moved aside, journals included, so that a fresh one can take its place.
+// SQLite touches them (its journals take the file's mode), and a file that is not a database at all, or
+// a damaged one (its pages fail SQLite's quick check at open), is moved aside, journals included, so
+// that a fresh one can take its place. The check belongs to the open, not to what is stored in the file.
 class SqliteFile {
   public:
     struct Opened {

@@ -11,8 +11,9 @@ namespace platform {
 // Opens a record store file with SQLite: one table per entity with an INTEGER PRIMARY KEY row id and a
 // TEXT column per attribute. A model with a new attribute gains its column on open (the lightweight
 // migration of the phone). The file is kept in write-ahead-log mode, so that a save appends one
-// transaction to the log without waiting for the disk. A file that is not a database is moved aside as
-// "<file>.corrupt" and made afresh; any other failure is an error result for the caller to log.
+// transaction to the log without waiting for the disk. A file that is not a database, or a damaged one,
+// is moved aside as "<file>.corrupt" and made afresh; any other failure is an error result for the
+// caller to log.
 class SqliteRecordStoreOpener : public RecordStoreOpener {
   public:
     Result open(const std::string& storePath, const RecordModel& model) override;

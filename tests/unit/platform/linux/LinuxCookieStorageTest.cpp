@@ -125,6 +125,29 @@ TEST_F(LinuxCookieStorageTest, PersistentCookiesAndTheirOrderSurviveAReopen) {
     EXPECT_EQ(testsupport::modeOf(folder / "Preferences"), 0700);
 }
 
+// A cookie file whose pages are broken would fail every later read and write of the jar; it is found when
+// the storage opens, set aside, and the storage starts empty and keeps what comes next.
+TEST_F(LinuxCookieStorageTest, ADamagedCookieFileIsSetAsideAndTheStorageStartsAfresh) {
+    const double nextYear = static_cast<double>(g_get_real_time() / G_USEC_PER_SEC) + 365 * 24 * 3600;
+    for (int i = 0; i < 100; ++i)
+        storage->setCookie(cookie("c" + std::to_string(i), std::string(200, 'v'), nextYear));
+    soup_session_remove_feature(loader.session(), SOUP_SESSION_FEATURE(storage->jar()));
+    storage.reset();
+    const std::string file = folder / "Preferences/Cookies.sqlite";
+    auto bytes = Files::read(file);
+    ASSERT_TRUE(bytes && bytes->size() > 4096);
+    bytes->resize(4096);
+    ASSERT_TRUE(Files::writeAtomically(file, *bytes));
+
+    storage = std::make_unique<LinuxCookieStorage>(folder / "Preferences", loop);
+    EXPECT_TRUE(storage->cookies().empty());
+    EXPECT_TRUE(Files::read(file + ".corrupt") == bytes);
+    storage->setCookie(cookie("guest", "1", nextYear));
+    storage.reset();
+    EXPECT_EQ(namesAndValues(LinuxCookieStorage(folder / "Preferences", loop).cookies()),
+              std::vector<std::string>{"guest=1"});
+}
+
 TEST_F(LinuxCookieStorageTest, TheOrderOfABurstOfCookiesReachesItsFileOnceTheLoopIdles) {
     const std::string orderFile = folder / "Preferences/CookieOrder.json";
     for (const char* name : {"c", "a", "b"})

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "platform/Files.h"
 #include "platform/linux/SqliteRecordStoreOpener.h"
 #include "support/TempFolder.h"
@@ -158,6 +161,47 @@ TEST_F(SqliteRecordStoreTest, AFileThatIsNoDatabaseIsSetAsideAndMadeAfresh) {
     EXPECT_EQ(Files::read(path() + ".corrupt"), junk);
     context->insertNewObject("UserInfo");
     EXPECT_FALSE(context->save());
+}
+
+// A store whose header is sound but whose pages are not opens without error and then fails its reads and
+// saves for good; the quick check at open finds it, and it is set aside like a file that is no database.
+TEST_F(SqliteRecordStoreTest, ADamagedStoreIsFoundAtOpenSetAsideAndMadeAfresh) {
+    const auto damages = std::vector<std::pair<const char*, std::function<void(std::string&)>>>{
+        {"cut to 4 KiB", [](std::string& bytes) { bytes.resize(4096); }},
+        {"cut to 3 pages", [](std::string& bytes) { bytes.resize(3 * 4096); }},
+        {"a page of junk", [](std::string& bytes) { bytes.replace(4096, 4096, std::string(4096, '\x5a')); }},
+        {"a page zeroed", [](std::string& bytes) { bytes.replace(3 * 4096, 4096, std::string(4096, '\0')); }},
+    };
+    for (const auto& [damage, change] : damages) {
+        SCOPED_TRACE(damage);
+        std::filesystem::remove_all(folder / "Documents");
+        {
+            auto context = open();
+            for (int i = 0; i < 200; ++i)
+                context->insertNewObject("UserInfo")
+                    ->setValueForKey(std::string(100, 'a' + i % 26), "e_vsid");
+            ASSERT_FALSE(context->save());
+        }
+        auto bytes = Files::read(path());
+        ASSERT_TRUE(bytes && bytes->size() > 4 * 4096) << "the store has the pages to damage";
+        change(*bytes);
+        ASSERT_TRUE(Files::writeAtomically(path(), *bytes));
+        auto context = open();
+        ASSERT_TRUE(context);
+        EXPECT_TRUE(column(*context, "e_guest_uid").empty());
+        EXPECT_TRUE(Files::read(path() + ".corrupt") == bytes) << "the damaged file is kept aside";
+        context->insertNewObject("UserInfo")->setValueForKey("fresh", "e_guest_uid");
+        EXPECT_FALSE(context->save());
+        EXPECT_EQ(column(*open(), "e_guest_uid"), Texts{"fresh"});
+    }
+}
+
+TEST_F(SqliteRecordStoreTest, AFolderWhereTheStoreBelongsIsSetAside) {
+    ASSERT_TRUE(Files::makeDirectories(path() + "/inside"));
+    auto context = open();
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(column(*context, "e_guest_uid").empty());
+    EXPECT_TRUE(std::filesystem::is_directory(path() + ".corrupt/inside"));
 }
 
 TEST_F(SqliteRecordStoreTest, OtherFailuresAreErrorResults) {
