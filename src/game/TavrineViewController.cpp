@@ -353,8 +353,9 @@ void TavrineViewController::ViewLoadSteps::loadFirstPage(TavrineViewController& 
 void TavrineViewController::DisplaySitetop() {
     switch (handOver_.loadOption) {
         case LoadOptionCallbackPage:
-            if (const auto page = ViewLoadSteps::callbackPageUrl(*this))
-                loadPage(*page);
+            // Without a usable stored page the player would face an empty screen for good; the start page
+            // leads into the game from the session the cookies keep.
+            loadPage(ViewLoadSteps::callbackPageUrl(*this).value_or(startPageUrl()));
             break;
         case LoadOptionStartPage:
             loadPage(startPageUrl());
@@ -383,7 +384,7 @@ void TavrineViewController::loadPage(const std::string& url,
 }
 
 // A record without a row, without a stored page or with a page whose escapes do not decode gives no
-// address; the screen then loads nothing rather than an address made of "(null)".
+// address, rather than an address made of "(null)".
 std::optional<std::string> TavrineViewController::ViewLoadSteps::callbackPageUrl(
     const TavrineViewController& screen) {
     const auto rows =

@@ -25,7 +25,7 @@ struct FirstPageCase {
     int loadOption;
     bool transfer;
     bool withHeaderFields;
-    const char* storedCallbackPage;  // nullptr: no user record
+    const char* storedCallbackPage;  // nullptr: no user record; "": a record without a callback page
     std::optional<std::string> expectedUrl;
     bool expectHeaderFields;
 };
@@ -34,9 +34,10 @@ const FirstPageCase kFirstPageCases[] = {
     {"callback page decoded and app id added", 0, false, false,
      "http://site.example/my%2Fpage%E3%81%82?from=a", "http://site.example/my/pageあ?from=a?app_id=17",
      false},
-    {"callback page without a record", 0, false, false, nullptr, std::nullopt, false},
-    {"callback page with a broken escape", 0, false, false, "http://site.example/%E3%81", std::nullopt,
-     false},
+    {"no record: the start page", 0, false, false, nullptr, kStartPage, false},
+    {"no stored callback page: the start page", 0, false, false, "", kStartPage, false},
+    {"a callback page with a broken escape: the start page", 0, false, false, "http://site.example/%E3%81",
+     kStartPage, false},
     {"start page", 1, false, true, nullptr, kStartPage, false},
     {"start page with the header fields", 2, false, true, nullptr, kStartPage, true},
     {"unknown option", 3, false, true, nullptr, std::nullopt, false},
