@@ -116,7 +116,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const platform::Launc
     versionChecker_ = &AppVersionChecker::sharedInstance();
     versionChecker_->setDelegate(this);
 
-    const auto& cookieManager = TavrineCookieManager::sharedManager();
+    auto& cookieManager = TavrineCookieManager::sharedManager();
+    // A start that was cut short between its cookies and its record is completed before anything reads
+    // the record.
+    cookieManager.completeInterruptedStart();
     const bool holdsGuestId = cookieManager.getGuestUid() != std::optional<std::string>("");
     if (cookieManager.isTavrineCookieAvailable() || holdsGuestId)
         programFlags().sessionCheckPending = true;

@@ -98,6 +98,13 @@ void TavrineCookieManager::parseCookieData(const std::string& callbackUrl) {
         saveCookieData(cookies);
 }
 
+bool TavrineCookieManager::completeInterruptedStart() {
+    if (!isTavrineCookieAvailable() || userRecordExists())
+        return false;
+    parseCookieData("");
+    return userRecordExists();
+}
+
 void TavrineCookieManager::saveCookieData(const StringDictionary& cookies) {
     auto& store = userRecordStore();
     auto record = store.newEntity(kEntity);

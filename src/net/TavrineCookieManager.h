@@ -26,6 +26,11 @@ class TavrineCookieManager {
     // Stores the cookies and the callback page in a new user record, unless a row exists already.
     void parseCookieData(const std::string& callbackUrl);
     void saveCookieData(const StringDictionary& cookies);
+    // Completes a start that ended between keeping its answer's cookies and saving the user record (the
+    // app was killed in between): when there is no row but the storage holds the guest cookie, the row is
+    // made from the cookies, as parseCookieData makes it, without the callback page the answer named.
+    // Nothing changes otherwise. True when a row was made.
+    bool completeInterruptedStart();
 
     std::optional<std::string> getGuestUid() const;
     std::optional<std::string> getSessionId() const;

@@ -1,7 +1,10 @@
 // What the app keeps on the phone between launches: the device identifier apart from the data folder, and
 // the user record made whole from what a game start left.
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,24 @@ class StoredStateTest : public E2eTest {
         return sent;
     }
 
+    // Runs one statement on the user record's store; the first column of each row it gives.
+    std::vector<std::optional<std::string>> onUserRecord(const std::string& statement) const {
+        std::vector<std::optional<std::string>> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((dataDir() + "/Documents/UserInfoModel.sqlite").c_str(), &db,
+                            SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* step = nullptr;
+            sqlite3_prepare_v2(db, statement.c_str(), -1, &step, nullptr);
+            while (step && sqlite3_step(step) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(step, 0));
+                rows.push_back(text ? std::optional<std::string>(text) : std::nullopt);
+            }
+            sqlite3_finalize(step);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+
     // A launch of a newly installed app: the data folder is gone, the identifier's folder is not.
     void launchReinstalled(const std::vector<std::string>& arguments) {
         std::error_code ignored;
@@ -63,6 +84,29 @@ TEST_F(StoredStateTest, TheDeviceIdentifierOutlivesAReinstallInTheFolderOfItsOpt
     EXPECT_TRUE(std::filesystem::exists(besideData("device/DeviceIds.json")))
         << "the default beside the data";
     EXPECT_FALSE(std::filesystem::exists(dataDir() + "/device"));
+}
+
+// A kill after the game start's cookies were kept but before its user record was saved leaves the cookies
+// and no row; the next launch makes the row from them, and the player goes on into the game.
+TEST_F(StoredStateTest, AGameStartCutShortBeforeItsRecordIsCompletedByTheNextLaunch) {
+    startServer();
+    startDriver();
+    reachTitleButtons();
+    ASSERT_EQ(Answers::frontScreen(tapStart()), "TavrineViewController");
+    quitDriver();
+    const auto guest = onUserRecord("SELECT e_guest_uid FROM UserInfo");
+    ASSERT_EQ(guest.size(), 1u);
+    onUserRecord("DELETE FROM UserInfo");
+    ASSERT_TRUE(onUserRecord("SELECT e_guest_uid FROM UserInfo").empty());
+
+    startDriver();
+    ASSERT_TRUE(driver().command("tap tag:1").value("ok", false));
+    EXPECT_EQ(Answers::frontScreen(driver().command("tree")), "TavrineViewController");
+    quitDriver();
+    EXPECT_EQ(onUserRecord("SELECT e_guest_uid FROM UserInfo"), guest);
+    EXPECT_EQ(onUserRecord("SELECT e_callback_url FROM UserInfo"),
+              (std::vector<std::optional<std::string>>{std::nullopt}))
+        << "the answer's callback page was not kept, so the record has none";
 }
 
 }  // namespace

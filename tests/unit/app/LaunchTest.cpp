@@ -108,6 +108,9 @@ TEST_P(LaunchStateTest, LaunchChoosesTheSessionCheckOrTheDownloadScreen) {
     EXPECT_EQ(AppDelegate::sessionCheckPending(), state.sessionCheck);
     EXPECT_EQ(delegate.window() != nullptr, !state.sessionCheck);
     EXPECT_EQ(delegate.materialDLViewController() != nullptr, !state.sessionCheck);
+    // A guest cookie without a record is a start cut short before its record was saved: the launch
+    // makes the record from the cookies.
+    EXPECT_EQ(userRecordRows(), state.guestCookie || state.record != Record::None ? 1u : 0u);
 
     const auto mark = storedText("udHasFirstRun");
     if (state.firstRunMark) {

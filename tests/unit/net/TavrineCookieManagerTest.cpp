@@ -110,3 +110,20 @@ TEST_F(TavrineCookieManagerTest, AnUnopenableStoreLeavesEveryGetterWithNoRow) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(&manager(), &TavrineCookieManager::sharedManager());
 }
+
+// A kill between the answer's cookies and the record's save leaves the cookies alone; the next launch
+// makes the record from them, and a record that exists is never touched.
+TEST_F(TavrineCookieManagerTest, AnInterruptedStartIsCompletedFromTheKeptCookies) {
+    setCookie("TVX_LOGIN_SESSION", "tvx");
+    EXPECT_FALSE(manager().completeInterruptedStart()) << "without the guest cookie no start was kept";
+    EXPECT_TRUE(rows().empty());
+
+    setSessionCookies();
+    EXPECT_TRUE(manager().completeInterruptedStart());
+    EXPECT_EQ(stored(), (std::vector<Stored>{"guest", "tvx", "auth", "php", std::nullopt, std::nullopt}));
+
+    setCookie("CakeCookie[guest_uid]", "other");
+    EXPECT_FALSE(manager().completeInterruptedStart());
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(manager().getGuestUid(), "guest");
+}
