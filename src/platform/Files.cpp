@@ -50,6 +50,36 @@ bool Files::setAside(const std::string& path) {
     return g_rename(path.c_str(), aside.c_str()) == 0;
 }
 
+// g_mkstemp (behind both kinds of replacing write) turns the XXXXXX of "<path>.XXXXXX" into letters and
+// digits. The platform's stored files all have an extension, so a name without one before the six
+// characters ("Cookies.sqlite") is a file of its own, never a temporary one.
+bool Files::isTemporaryName(const std::string& name) {
+    constexpr std::size_t kRandom = 6;
+    if (name.size() < kRandom + 4 || name[name.size() - kRandom - 1] != '.')
+        return false;
+    for (std::size_t i = name.size() - kRandom; i < name.size(); ++i)
+        if (!g_ascii_isalnum(name[i]))
+            return false;
+    const std::string target = name.substr(0, name.size() - kRandom - 1);
+    const auto dot = target.rfind('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < target.size();
+}
+
+int Files::removeTemporaries(const std::string& folder) {
+    GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const char* name = g_dir_read_name(dir)) {
+        const std::string path = folder + "/" + name;
+        if (isTemporaryName(name) && g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) &&
+            g_unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    g_dir_close(dir);
+    return removed;
+}
+
 Durability Files::durabilityFor(const std::string& path) {
     return isBelow(path, current().paths.cachesDirectory) ? Durability::Replaceable : Durability::Durable;
 }

@@ -34,6 +34,12 @@ class Files {
     // earlier copy, so that a person can look at it and a fresh file can take its place. False when it
     // could not be moved.
     static bool setAside(const std::string& path);
+    // Removes the temporary files that replacing writes interrupted by a crash left in the folder (not
+    // below it): "<file>.<6 letters or digits>" beside a file name with an extension, the name both kinds
+    // of write give their temporary file. Only for folders that hold nothing but such files of the
+    // platform's own. The number removed.
+    static int removeTemporaries(const std::string& folder);
+    static bool isTemporaryName(const std::string& name);
 
   private:
     static bool replace(const std::string& path, const std::string& bytes, int mode);

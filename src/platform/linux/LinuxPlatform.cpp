@@ -36,6 +36,12 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options) {
     for (const auto* folder :
          {&paths.documentsDirectory, &paths.cachesDirectory, &paths.preferencesDirectory})
         Files::makeDirectories(*folder, 0700);
+    const std::string deviceIdFolder =
+        options.deviceIdDirectory.value_or(LinuxDeviceIdStore::defaultFolder(options.dataRoot));
+    // What a write cut short by a crash left behind goes before anything reads the folders again.
+    for (const std::string& folder : {paths.documentsDirectory, paths.preferencesDirectory,
+                                      paths.cachesDirectory + "/downloads", deviceIdFolder})
+        Files::removeTemporaries(folder);
 
     runLoop_ = std::make_unique<LinuxRunLoop>(options.fastClock);
     urlLoader_ = std::make_unique<LinuxUrlLoader>(*runLoop_, options.maxAnswerBytes);
@@ -44,8 +50,7 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options) {
     urlCache_ = std::make_unique<LinuxUrlCache>(urlLoader_->session(), paths.cachesDirectory + "/HttpCache");
     userDefaults_ = std::make_unique<LinuxUserDefaults>(paths.preferencesDirectory, *runLoop_);
     recordStoreOpener_ = std::make_unique<SqliteRecordStoreOpener>();
-    deviceIdStore_ = std::make_unique<LinuxDeviceIdStore>(
-        options.deviceIdDirectory.value_or(LinuxDeviceIdStore::defaultFolder(options.dataRoot)));
+    deviceIdStore_ = std::make_unique<LinuxDeviceIdStore>(deviceIdFolder);
     webEngine_ = std::make_unique<LinuxWebEngine>();
 
     services_.runLoop = runLoop_.get();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Files.h"
 #include "platform/UrlLoader.h"
 #include "platform/linux/LinuxCookieStorage.h"
 #include "platform/linux/LinuxDeviceIdStore.h"
@@ -40,4 +41,37 @@ TEST(LinuxPlatform, InstallsWiredServicesBelowTheDataRoot) {
         EXPECT_EQ(installed.cookieStorage->cookies().front().value, "1");
     }
     EXPECT_EQ(current().runLoop, nullptr);
+}
+
+// Writes that a crash cut short leave their temporary files; the next start removes them from every folder
+// the platform writes that way, and leaves everything else alone.
+TEST(LinuxPlatform, RemovesTheTemporaryFilesOfInterruptedWritesAtStart) {
+    testsupport::TempFolder folder;
+    const std::vector<std::string> litter = {
+        "data/Library/Preferences/UserDefaults.json.Xa3b9Q",
+        "data/Library/Preferences/CookieOrder.json.000aZz",
+        "data/Documents/UserInfoModel.sqlite.k2LmN0",
+        "data/Library/Caches/downloads/settings.txt.Qw3rTy",
+        "ids/DeviceIds.json.a1b2c3",
+    };
+    const std::vector<std::string> kept = {
+        "data/Library/Preferences/Cookies.sqlite",
+        "data/Library/Preferences/UserDefaults.json.corrupt",
+        "data/Library/Preferences/tracking.jsonl",
+        "data/Library/Caches/downloads/settings_list.txt",
+        "data/Pictures/IMG_0001.png",
+        "ids/DeviceIds.json",
+    };
+    for (const auto& name : litter)
+        ASSERT_TRUE(Files::writeAtomically(folder / name, "half"));
+    for (const auto& name : kept)
+        ASSERT_TRUE(Files::writeAtomically(folder / name, "{}"));
+    LinuxPlatformOptions options;
+    options.dataRoot = folder / "data";
+    options.deviceIdDirectory = folder / "ids";
+    LinuxPlatform linuxPlatform(options);
+    for (const auto& name : litter)
+        EXPECT_FALSE(g_file_test((folder / name).c_str(), G_FILE_TEST_EXISTS)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(g_file_test((folder / name).c_str(), G_FILE_TEST_EXISTS)) << name;
 }
