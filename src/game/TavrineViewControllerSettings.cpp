@@ -135,7 +135,7 @@ std::optional<std::string> TavrineViewController::setFileData(const std::string&
     const std::string folder = downloadsDirectory();
     platform::Files::makeDirectories(folder);
     const std::string path = folder + "/" + listName;
-    if (!platform::Files::read(path)) {
+    if (!platform::Files::readStored(path)) {
         const platform::Bundle* bundle = platform::current().bundle;
         const auto resource = bundle ? bundle->pathForResource(listName, "") : std::nullopt;
         if (const auto bytes = resource ? platform::Files::read(*resource) : std::nullopt)

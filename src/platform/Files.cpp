@@ -129,6 +129,14 @@ bool Files::replace(const std::string& path, const std::string& bytes, int mode)
     return false;
 }
 
+std::optional<std::string> Files::readStored(const std::string& path) {
+    if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS) && !g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
+        setAside(path);
+        return std::nullopt;
+    }
+    return read(path);
+}
+
 std::optional<std::string> Files::read(const std::string& path) {
     gchar* contents = nullptr;
     gsize length = 0;

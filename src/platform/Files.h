@@ -28,6 +28,10 @@ class Files {
     // may purge that folder at any time), so their writes are Replaceable; everything else is Durable.
     static Durability durabilityFor(const std::string& path);
     static std::optional<std::string> read(const std::string& path);
+    // Reads a file the app keeps. A folder (or anything else that is no file) where the file belongs is
+    // set aside first, since no write could ever replace it; the result is then none, as for a missing
+    // file.
+    static std::optional<std::string> readStored(const std::string& path);
     // Makes the folder and its parents with the given mode for the folders it creates.
     static bool makeDirectories(const std::string& path, int mode = 0700);
     // Moves a damaged file (or a folder standing where a file belongs) to "<path>.corrupt", replacing an

@@ -105,7 +105,7 @@ LinuxCookieStorage::Key LinuxCookieStorage::keyOf(const SoupCookie* cookie) {
 
 void LinuxCookieStorage::loadOrder() {
     std::vector<Key> stored;
-    if (auto text = Files::read(orderPath_)) {
+    if (auto text = Files::readStored(orderPath_)) {
         auto json = nlohmann::json::parse(*text, nullptr, false);
         if (json.is_array())
             for (const auto& entry : json)

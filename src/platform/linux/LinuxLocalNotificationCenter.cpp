@@ -58,7 +58,7 @@ std::optional<std::vector<LocalNotification>> LinuxLocalNotificationCenter::from
 LinuxLocalNotificationCenter::LinuxLocalNotificationCenter(RunLoop& loop,
                                                            const std::string& preferencesDirectory)
     : loop_(loop), path_(preferencesDirectory + "/" + kFileName) {
-    if (auto text = Files::read(path_)) {
+    if (auto text = Files::readStored(path_)) {
         if (auto notifications = fromJson(*text)) {
             scheduled_ = std::move(*notifications);
             written_ = toJson(scheduled_);

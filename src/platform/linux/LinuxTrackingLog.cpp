@@ -21,6 +21,9 @@ bool LinuxTrackingLog::append(nlohmann::ordered_json line) {
     // The folder is made only when it is missing, not before every line.
     if (fd < 0 && errno == ENOENT && Files::makeDirectories(directory_, 0700))
         fd = ::open(path_.c_str(), kFlags, 0600);
+    // A folder where the log belongs would take every later line with it.
+    if (fd < 0 && errno == EISDIR && Files::setAside(path_))
+        fd = ::open(path_.c_str(), kFlags, 0600);
     if (fd < 0)
         return false;
     // One write per line: with O_APPEND a line lands whole at the end of the file.

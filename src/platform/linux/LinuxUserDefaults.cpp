@@ -1,7 +1,6 @@
 #include "platform/linux/LinuxUserDefaults.h"
 
 #include <glib.h>
-#include <glib/gstdio.h>
 
 #include "platform/Files.h"
 
@@ -20,7 +19,7 @@ LinuxUserDefaults::~LinuxUserDefaults() {
 }
 
 void LinuxUserDefaults::load() {
-    auto text = Files::read(path_);
+    auto text = Files::readStored(path_);
     if (!text)
         return;
     auto json = Value::parse(*text, nullptr, false);
@@ -29,7 +28,7 @@ void LinuxUserDefaults::load() {
         return;
     }
     // Kept for a person to look at; the app goes on with empty defaults rather than refuse to start.
-    g_rename(path_.c_str(), (path_ + ".corrupt").c_str());
+    Files::setAside(path_);
 }
 
 std::optional<UserDefaults::Value> LinuxUserDefaults::objectForKey(const std::string& key) const {

@@ -13,8 +13,8 @@ namespace platform {
 // memory and reach the file as soon as the loop has nothing else to do, in one write for all the changes
 // made until then, so that nothing is lost to a crash of the app even when synchronize is never called.
 // synchronize() writes at once and flushes the file to the disk, so that what it wrote also survives a
-// crash of the system. A file that cannot be read as a JSON object is set aside as "<file>.corrupt" and
-// the defaults start empty.
+// crash of the system. A file that cannot be read as a JSON object, or a folder in its place, is set
+// aside as "<file>.corrupt" and the defaults start empty.
 class LinuxUserDefaults : public UserDefaults {
   public:
     // UserDefaults.json in the folder.

@@ -68,3 +68,24 @@ TEST_F(FilesTest, BothKindsReplaceTheWholeFileWithItsModeAndLeaveNoTemporaryFile
 }
 
 }  // namespace
+
+TEST_F(FilesTest, AFolderWhereAStoredFileBelongsIsSetAsideAndReadsAsMissing) {
+    const std::string path = folder / "Preferences/UserDefaults.json";
+    ASSERT_TRUE(Files::makeDirectories(path + "/inside"));
+    ASSERT_TRUE(Files::writeAtomically(path + ".corrupt", "an earlier copy"));
+    EXPECT_FALSE(Files::readStored(path));
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".corrupt/inside")) << "it replaces the earlier copy";
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(Files::writeAtomically(path, "{}"));
+    EXPECT_EQ(Files::readStored(path), "{}");
+    EXPECT_FALSE(Files::readStored(folder / "missing"));
+}
+
+TEST_F(FilesTest, TemporaryNamesAreThoseOfReplacingWrites) {
+    for (const char* name : {"UserDefaults.json.a1B2c3", "settings.txt.XXXXXX", "DeviceIds.json.000000"})
+        EXPECT_TRUE(Files::isTemporaryName(name)) << name;
+    for (const char* name : {"Cookies.sqlite", "UserInfoModel.sqlite", "UserDefaults.json", "tracking.jsonl",
+                             "UserDefaults.json.corrupt", "a.json.a1b2c", "a.json.a1-2c3", ".json.a1b2c3",
+                             "json.a1b2c3", "IMG_0001.png"})
+        EXPECT_FALSE(Files::isTemporaryName(name)) << name;
+}
