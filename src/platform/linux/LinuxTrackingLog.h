@@ -22,9 +22,14 @@ class LinuxTrackingLog {
     const std::string& filePath() const { return path_; }
 
   private:
+    // The file as this run first finds it ends inside a line (it was damaged, or cut short): the first line
+    // of this run starts on a line of its own.
+    bool endsInsideALine(int fd) const;
+
     RunLoop& loop_;
     std::string directory_;
     std::string path_;
+    bool firstLine_ = true;
 };
 
 }  // namespace platform

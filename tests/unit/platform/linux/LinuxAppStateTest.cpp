@@ -106,6 +106,21 @@ TEST_F(StateFixture, AnUnreadableNotificationFileCountsAsEmpty) {
     }
 }
 
+// A log that ends inside a line (damaged, or cut short) gets the lines of the next run on lines of their
+// own, so that they stay readable.
+TEST_F(StateFixture, TrackingLinesStartOnALineOfTheirOwnAfterADamagedEnd) {
+    const std::string file = preferences + "/tracking.jsonl";
+    ASSERT_TRUE(Files::writeAtomically(file, "{\"cut\":"));
+    LinuxTrackingLog log(loop, preferences);
+    ASSERT_TRUE(log.append({{"service", "a"}}));
+    ASSERT_TRUE(log.append({{"service", "b"}}));
+    const auto lines = linesOf(file);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "{\"cut\":");
+    EXPECT_EQ(nlohmann::json::parse(lines[1]).value("service", ""), "a");
+    EXPECT_EQ(nlohmann::json::parse(lines[2]).value("service", ""), "b");
+}
+
 TEST_F(StateFixture, TrackingLinesLeaveOutTokensAndAccessCodes) {
     LinuxTrackingLog log(loop, preferences);
     LinuxInstallAttributionService attribution(log);
