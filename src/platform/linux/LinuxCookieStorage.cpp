@@ -105,15 +105,18 @@ LinuxCookieStorage::Key LinuxCookieStorage::keyOf(const SoupCookie* cookie) {
 
 void LinuxCookieStorage::loadOrder() {
     std::vector<Key> stored;
-    if (auto text = Files::readStored(orderPath_)) {
-        auto json = nlohmann::json::parse(*text, nullptr, false);
-        if (json.is_array())
-            for (const auto& entry : json)
-                if (entry.is_array() && entry.size() == 3 && entry[0].is_string() && entry[1].is_string() &&
-                    entry[2].is_string())
-                    stored.emplace_back(entry[0].get<std::string>(), entry[1].get<std::string>(),
-                                        entry[2].get<std::string>());
-    }
+    const auto text = Files::readStored(orderPath_);
+    const auto json = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    if (json.is_array())
+        for (const auto& entry : json)
+            if (entry.is_array() && entry.size() == 3 && entry[0].is_string() && entry[1].is_string() &&
+                entry[2].is_string())
+                stored.emplace_back(entry[0].get<std::string>(), entry[1].get<std::string>(),
+                                    entry[2].get<std::string>());
+    // A file that is no order at all (damaged) is written afresh rather than left until a cookie comes or
+    // goes.
+    if (text && !json.is_array())
+        orderWrite_.request();
     // The jar is the truth; the file only ranks what the jar holds. Cookies it does not know (a lost
     // file) follow in the jar's order.
     GSList* all = soup_cookie_jar_all_cookies(jar_);
