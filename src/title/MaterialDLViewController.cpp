@@ -325,9 +325,12 @@ void MaterialDLViewController::chooseFile(std::size_t index) {
     passState().downloadMarks[index] = true;
 }
 
+// A list that a download could not have put in place (damaged: empty, no text, a folder) counts as
+// missing, so that the lists are downloaded again as after a purge of the caches, instead of the damaged
+// one reading as empty until the next change of versions.
 bool MaterialDLViewController::allListsPresent() const {
     for (std::size_t i = 0; i < kSettingFileCount; ++i)
-        if (!fileExists(listPath(i)))
+        if (!fileExists(listPath(i)) || isDownloadError(listPath(i)))
             return false;
     return true;
 }
