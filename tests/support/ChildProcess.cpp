@@ -25,16 +25,24 @@ double monotonicSeconds() {
     return static_cast<double>(g_get_monotonic_time()) / G_USEC_PER_SEC;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment) {
     std::vector<std::string> copy = argv;
     std::vector<char*> pointers;
     for (auto& argument : copy)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
+    gchar** envp = g_get_environ();
+    for (const auto& entry : environment) {
+        const auto equals = entry.find('=');
+        if (equals != std::string::npos)
+            envp = g_environ_setenv(envp, entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, TRUE);
+    }
     // A test that writes to a driver that has gone must see a failed write, not die of SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
-    started_ = g_spawn_async_with_pipes(nullptr, pointers.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+    started_ = g_spawn_async_with_pipes(nullptr, pointers.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD,
                                         endWithParent, nullptr, &pid_, &in_, &out_, nullptr, nullptr);
+    g_strfreev(envp);
 }
 
 ChildProcess::~ChildProcess() {

@@ -13,7 +13,9 @@ namespace testsupport {
 // destructor ends a child that is still running.
 class ChildProcess {
   public:
-    explicit ChildProcess(const std::vector<std::string>& argv);
+    // The child gets this process's environment with the given NAME=VALUE entries added or replaced.
+    explicit ChildProcess(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& environment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

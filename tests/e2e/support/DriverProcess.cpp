@@ -23,11 +23,12 @@ nlohmann::json findOutlet(const nlohmann::json& view, const std::string& outlet)
 }  // namespace
 
 DriverProcess::DriverProcess(const std::string& dataDir, const std::string& platformUrl,
-                             const std::string& siteUrl, const std::vector<std::string>& extraArguments) {
+                             const std::string& siteUrl, const std::vector<std::string>& extraArguments,
+                             const std::vector<std::string>& environment) {
     std::vector<std::string> argv = {QUARLO_HEADLESS_PATH, "--fast-clock", "--data-dir", dataDir,
                                      "--platform-url",     platformUrl,    "--site-url", siteUrl};
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
-    process_ = std::make_unique<testsupport::ChildProcess>(argv);
+    process_ = std::make_unique<testsupport::ChildProcess>(argv, environment);
 }
 
 nlohmann::json DriverProcess::command(const std::string& line) {

@@ -19,7 +19,8 @@ class DriverProcess {
     static constexpr double kAnswerSeconds = 60;
 
     DriverProcess(const std::string& dataDir, const std::string& platformUrl, const std::string& siteUrl,
-                  const std::vector<std::string>& extraArguments = {});
+                  const std::vector<std::string>& extraArguments = {},
+                  const std::vector<std::string>& environment = {});
 
     // The answer to one command; {"ok":false,"error":"no answer"} when none came in time.
     nlohmann::json command(const std::string& line);
