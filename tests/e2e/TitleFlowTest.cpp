@@ -13,6 +13,20 @@ class TitleFlowTest : public E2eTest {
         const json alerts = driver().command("alerts").value("alerts", json::array());
         return alerts.empty() ? json(nullptr) : alerts.back();
     }
+    // A fresh phone taps the start button while the game start is answered by the fault switch's mode.
+    void startGameAgainstFault(const std::string& mode, const std::vector<std::string>& driverArguments) {
+        startServer();
+        ASSERT_TRUE(server().setFault("ios_app/gameStartRequest", mode));
+        startDriver(driverArguments);
+        reachTitleButtons();
+        EXPECT_EQ(Answers::frontScreen(tapStart()), "AppTopViewController");
+        EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 1);
+    }
+    void expectNetworkErrorAlert() {
+        const json failure = frontAlert();
+        EXPECT_EQ(failure.value("title", ""), "通信エラー") << failure.dump();
+        EXPECT_EQ(failure.value("buttons", json::array()), json::array({"OK"}));
+    }
 };
 
 TEST_F(TitleFlowTest, MaintenanceShowsTheNoticeAndStartsNothing) {
@@ -99,19 +113,11 @@ TEST_F(RecoveryTest, NoToStartingAfreshLeavesTheTitleScreenAsItWas) {
 // since the hung request holds it until its real bound; the loop's clock goes on with real time as well,
 // so the first step stays well short of the time-out.
 TEST_F(TitleFlowTest, AHungGameStartFailsWhenTheClockReachesItsTimeOut) {
-    startServer();
-    ASSERT_TRUE(server().setFault("ios_app/gameStartRequest", "hang"));
-    startDriver({"--settle-seconds", "3"});
-    reachTitleButtons();
-    EXPECT_EQ(Answers::frontScreen(tapStart()), "AppTopViewController");
-    EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 1);
-
+    startGameAgainstFault("hang", {"--settle-seconds", "3"});
     EXPECT_TRUE(driver().command("advance 30").value("ok", false));
     EXPECT_EQ(frontAlert().value("message", ""), "ゲーム開始中・・・") << "the time-out is not reached yet";
     EXPECT_TRUE(driver().command("advance 30").value("ok", false));
-    const json failure = frontAlert();
-    EXPECT_EQ(failure.value("title", ""), "通信エラー") << failure.dump();
-    EXPECT_EQ(failure.value("buttons", json::array()), json::array({"OK"}));
+    expectNetworkErrorAlert();
     EXPECT_EQ(Answers::frontScreen(driver().command("tree")), "AppTopViewController");
     EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 1);
 }
@@ -119,14 +125,8 @@ TEST_F(TitleFlowTest, AHungGameStartFailsWhenTheClockReachesItsTimeOut) {
 // An answer longer than the app takes is a failed answer: the game start shows the network-error alert
 // and starts no game. The limit is lowered for the test, so that the answer need not be large.
 TEST_F(TitleFlowTest, AGameStartAnswerAboveTheSizeLimitFailsTheStart) {
-    startServer();
-    ASSERT_TRUE(server().setFault("ios_app/gameStartRequest", "huge:200000"));
-    startDriver({"--max-answer-bytes", "100000"});
-    reachTitleButtons();
-    EXPECT_EQ(Answers::frontScreen(tapStart()), "AppTopViewController");
-    const json failure = frontAlert();
-    EXPECT_EQ(failure.value("title", ""), "通信エラー") << failure.dump();
-    EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 1);
+    startGameAgainstFault("huge:200000", {"--max-answer-bytes", "100000"});
+    expectNetworkErrorAlert();
     quitDriver();
     EXPECT_FALSE(userDefaults().contains("udSnsId")) << "nothing of the answer is stored";
 }
