@@ -47,16 +47,10 @@ struct ProgramFlags {
     std::optional<BaseUrls> baseUrls;
 };
 
+constinit platform::ProgramSlot<ProgramFlags> programFlagsSlot;
+
 ProgramFlags& programFlags() {
-    static ProgramFlags* flags = nullptr;
-    if (!flags) {
-        flags = new ProgramFlags();
-        platform::ProgramState::onReset([] {
-            delete flags;
-            flags = nullptr;
-        });
-    }
-    return *flags;
+    return programFlagsSlot.get();
 }
 
 AppDelegate*& sharedDelegatePointer() {

@@ -10,15 +10,8 @@ namespace {
 constexpr const char* kTagWithoutButtons = "1";
 constexpr const char* kTagWithButtons = "2";
 
-struct CurrentAlertState {
-    std::shared_ptr<CustomAlert> alert;
-    bool resetRegistered = false;
-};
-
-CurrentAlertState& currentState() {
-    static CurrentAlertState state;
-    return state;
-}
+// The one program-wide current alert.
+constinit platform::ProgramSlot<std::shared_ptr<CustomAlert>> currentAlertSlot;
 
 }  // namespace
 
@@ -50,12 +43,7 @@ std::shared_ptr<CustomAlert> CustomAlert::initWithTitleMessageTapButtonCancelBut
 }
 
 void CustomAlert::makeCurrent(std::shared_ptr<CustomAlert> alert) {
-    auto& state = currentState();
-    if (!state.resetRegistered) {
-        state.resetRegistered = true;
-        platform::ProgramState::onReset([] { currentState() = CurrentAlertState{}; });
-    }
-    state.alert = std::move(alert);
+    currentAlertSlot.get() = std::move(alert);
 }
 
 void CustomAlert::showAlertMessage(const std::string& title, const std::string& message) {
@@ -88,14 +76,14 @@ void CustomAlert::showAlertMessageTapButtonCancelButtonTitleOtherButtonTitle(con
 }
 
 void CustomAlert::closeAlert() {
-    const auto& alert = currentState().alert;
+    const auto& alert = currentAlertSlot.get();
     if (!alert || !alert->alertId_)
         return;
     platform::current().alertCenter->dismiss(*alert->alertId_);
 }
 
 std::shared_ptr<CustomAlert> CustomAlert::currentAlert() {
-    return currentState().alert;
+    return currentAlertSlot.get();
 }
 
 void CustomAlert::show() {

@@ -79,17 +79,10 @@ struct FileWideState {
     bool statusBarChangePending = false;
 };
 
+constinit platform::ProgramSlot<FileWideState> fileWideStateSlot;
+
 FileWideState& fileWideState() {
-    static FileWideState state;
-    static bool resetRegistered = false;
-    if (!resetRegistered) {
-        resetRegistered = true;
-        platform::ProgramState::onReset([] {
-            fileWideState() = FileWideState{};
-            resetRegistered = false;
-        });
-    }
-    return state;
+    return fileWideStateSlot.get();
 }
 
 }  // namespace

@@ -10,15 +10,14 @@
 
 namespace {
 
+// One manager per model name. The slot's own lock guards the registry's making; this lock guards its
+// entries.
 struct Registry {
     std::mutex lock;
-    std::optional<std::map<std::string, std::unique_ptr<CoreDataManager>>> managers;
+    std::map<std::string, std::unique_ptr<CoreDataManager>> managers;
 };
 
-Registry& registry() {
-    static Registry shared;
-    return shared;
-}
+constinit platform::ProgramSlot<Registry> registry;
 
 platform::RecordError notOpenError() {
     return {0, "The record store is not open.", ""};
@@ -27,17 +26,9 @@ platform::RecordError notOpenError() {
 }  // namespace
 
 CoreDataManager& CoreDataManager::getInstance(const std::string& modelName) {
-    auto& shared = registry();
+    Registry& shared = registry.get();
     std::lock_guard guard(shared.lock);
-    if (!shared.managers) {
-        shared.managers.emplace();
-        platform::ProgramState::onReset([] {
-            auto& reset = registry();
-            std::lock_guard resetGuard(reset.lock);
-            reset.managers.reset();
-        });
-    }
-    auto& manager = (*shared.managers)[modelName];
+    auto& manager = shared.managers[modelName];
     if (!manager)
         manager = initWithModel(modelName);
     return *manager;

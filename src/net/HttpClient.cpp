@@ -1,7 +1,6 @@
 #include "net/HttpClient.h"
 
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "net/HttpRequestSetting.h"
@@ -12,30 +11,12 @@
 
 namespace {
 
-struct SharedClient {
-    std::mutex lock;
-    std::unique_ptr<HttpClient> instance;
-};
-
-SharedClient& sharedClient() {
-    static SharedClient shared;
-    return shared;
-}
+constinit platform::ProgramSlot<HttpClient> sharedClient;
 
 }  // namespace
 
 HttpClient& HttpClient::sharedHttpClient() {
-    auto& shared = sharedClient();
-    std::lock_guard guard(shared.lock);
-    if (!shared.instance) {
-        shared.instance.reset(new HttpClient());
-        platform::ProgramState::onReset([] {
-            auto& reset = sharedClient();
-            std::lock_guard resetGuard(reset.lock);
-            reset.instance.reset();
-        });
-    }
-    return *shared.instance;
+    return sharedClient.get([] { return std::unique_ptr<HttpClient>(new HttpClient()); });
 }
 
 void HttpClient::requestSuccessFailedAppId(const StringDictionary& settings, Success success, Failed failed,

@@ -1,7 +1,6 @@
 #include "net/HttpRequestSetting.h"
 
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "net/DeviceIdUtil.h"
@@ -25,32 +24,14 @@ constexpr RequestKind kRequestKinds[] = {
     {16, "ios_app/maintenance_check", false, false},
 };
 
-struct SharedSettings {
-    std::mutex lock;
-    std::unique_ptr<HttpRequestSetting> instance;
-};
-
-SharedSettings& sharedSettings() {
-    static SharedSettings shared;
-    return shared;
-}
+constinit platform::ProgramSlot<HttpRequestSetting> sharedSettings;
 
 }  // namespace
 
 HttpRequestSetting& HttpRequestSetting::sharedInstanceTvxPfUrlSiteUrl(const std::string& appId,
                                                                       const std::string& tvxPfUrl,
                                                                       const std::string& siteUrl) {
-    auto& shared = sharedSettings();
-    std::lock_guard guard(shared.lock);
-    if (!shared.instance) {
-        shared.instance = std::make_unique<HttpRequestSetting>(appId, tvxPfUrl, siteUrl);
-        platform::ProgramState::onReset([] {
-            auto& reset = sharedSettings();
-            std::lock_guard resetGuard(reset.lock);
-            reset.instance.reset();
-        });
-    }
-    return *shared.instance;
+    return sharedSettings.get([&] { return std::make_shared<HttpRequestSetting>(appId, tvxPfUrl, siteUrl); });
 }
 
 HttpRequestSetting::HttpRequestSetting(std::string appId, std::string tvxPfUrl, std::string siteUrl)

@@ -1,7 +1,6 @@
 #include "net/TavrineCookieManager.h"
 
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -26,15 +25,7 @@ constexpr std::pair<const char*, const char*> kStoredCookies[] = {
     {kCallbackKey, kCallbackKey},
 };
 
-struct SharedManager {
-    std::mutex lock;
-    std::unique_ptr<TavrineCookieManager> instance;
-};
-
-SharedManager& sharedManagerState() {
-    static SharedManager shared;
-    return shared;
-}
+constinit platform::ProgramSlot<TavrineCookieManager> sharedManagerSlot;
 
 std::vector<platform::Cookie> storedCookies() {
     return platform::current().cookieStorage->cookies();
@@ -59,17 +50,8 @@ bool userRecordExists() {
 }  // namespace
 
 TavrineCookieManager& TavrineCookieManager::sharedManager() {
-    auto& shared = sharedManagerState();
-    std::lock_guard guard(shared.lock);
-    if (!shared.instance) {
-        shared.instance.reset(new TavrineCookieManager());
-        platform::ProgramState::onReset([] {
-            auto& reset = sharedManagerState();
-            std::lock_guard resetGuard(reset.lock);
-            reset.instance.reset();
-        });
-    }
-    return *shared.instance;
+    return sharedManagerSlot.get(
+        [] { return std::unique_ptr<TavrineCookieManager>(new TavrineCookieManager()); });
 }
 
 bool TavrineCookieManager::isTavrineCookieAvailable() const {

@@ -1,6 +1,6 @@
 #include "net/WebAccessUtil.h"
 
-#include <mutex>
+#include <memory>
 #include <utility>
 
 #include "platform/Platform.h"
@@ -17,15 +17,8 @@ constexpr const char* kCustomTemplate =
 constexpr const char* kWebViewAppVersion = "1.1.0";
 constexpr const char* kUnknown = "unknown";
 
-struct DefaultUserAgent {
-    std::mutex lock;
-    std::optional<std::string> text;
-};
-
-DefaultUserAgent& defaultUserAgent() {
-    static DefaultUserAgent state;
-    return state;
-}
+// The web engine's own user agent, read once per run.
+constinit platform::ProgramSlot<std::string> defaultUserAgent;
 
 void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
     for (size_t at = text.find(placeholder); at != std::string::npos;
@@ -36,24 +29,15 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
 }  // namespace
 
 void WebAccessUtil::captureDefaultUserAgent() {
-    auto& state = defaultUserAgent();
-    std::lock_guard guard(state.lock);
-    if (state.text)
-        return;
-    auto* engine = platform::current().webEngine;
-    state.text = engine ? engine->evaluateScriptInHiddenWebView("navigator.userAgent") : std::string();
-    platform::ProgramState::onReset([] {
-        auto& reset = defaultUserAgent();
-        std::lock_guard resetGuard(reset.lock);
-        reset.text.reset();
-    });
+    getDefaultUserAgentString();
 }
 
 std::string WebAccessUtil::getDefaultUserAgentString() {
-    captureDefaultUserAgent();
-    auto& state = defaultUserAgent();
-    std::lock_guard guard(state.lock);
-    return *state.text;
+    return defaultUserAgent.get([] {
+        auto* engine = platform::current().webEngine;
+        return std::make_shared<std::string>(
+            engine ? engine->evaluateScriptInHiddenWebView("navigator.userAgent") : std::string());
+    });
 }
 
 std::string WebAccessUtil::getCustomUserAgentString(const std::string& appId) {

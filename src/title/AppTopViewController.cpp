@@ -25,15 +25,8 @@ using platform::ui::Label;
 
 namespace {
 
-struct PendingButtonState {
-    std::int32_t button = AppTopViewController::PendingNone;
-    bool resetRegistered = false;
-};
-
-PendingButtonState& pendingButtonState() {
-    static PendingButtonState state;
-    return state;
-}
+// The button whose tap sent the last maintenance check, one for the program.
+constinit platform::ProgramSlot<std::int32_t> pendingButton;
 
 }  // namespace
 
@@ -42,16 +35,12 @@ AppTopViewController::AppTopViewController() : ViewController(kInterfaceName) {}
 AppTopViewController::~AppTopViewController() = default;
 
 std::int32_t AppTopViewController::pendingTitleButton() {
-    return pendingButtonState().button;
+    const std::int32_t* button = pendingButton.find();
+    return button ? *button : PendingNone;
 }
 
 void AppTopViewController::setPendingTitleButton(std::int32_t button) {
-    auto& state = pendingButtonState();
-    if (!state.resetRegistered) {
-        state.resetRegistered = true;
-        platform::ProgramState::onReset([] { pendingButtonState() = PendingButtonState{}; });
-    }
-    state.button = button;
+    pendingButton.get([] { return std::make_shared<std::int32_t>(PendingNone); }) = button;
 }
 
 void AppTopViewController::viewDidLoad() {

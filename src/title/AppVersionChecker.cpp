@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <mutex>
 #include <utility>
 
 #include "BuildSettings.h"
@@ -22,15 +21,7 @@ constexpr const char* kLaterButton = "後で";
 constexpr int kLaterButtonIndex = 0;
 constexpr int kOptionalUpdateButtonIndex = 1;
 
-struct SharedChecker {
-    std::mutex lock;
-    std::unique_ptr<AppVersionChecker> instance;
-};
-
-SharedChecker& sharedChecker() {
-    static SharedChecker shared;
-    return shared;
-}
+constinit platform::ProgramSlot<AppVersionChecker> sharedChecker;
 
 std::optional<std::string> entry(const StringDictionary& answer, const char* key) {
     const auto found = answer.find(key);
@@ -76,17 +67,7 @@ class AppVersionChecker::Connection : public platform::UrlConnectionDelegate {
 AppVersionChecker::~AppVersionChecker() = default;
 
 AppVersionChecker& AppVersionChecker::sharedInstance() {
-    auto& shared = sharedChecker();
-    std::lock_guard guard(shared.lock);
-    if (!shared.instance) {
-        shared.instance.reset(new AppVersionChecker());
-        platform::ProgramState::onReset([] {
-            auto& reset = sharedChecker();
-            std::lock_guard resetGuard(reset.lock);
-            reset.instance.reset();
-        });
-    }
-    return *shared.instance;
+    return sharedChecker.get([] { return std::unique_ptr<AppVersionChecker>(new AppVersionChecker()); });
 }
 
 void AppVersionChecker::setDelegate(AppVersionCheckerDelegate* delegate) {

@@ -37,6 +37,8 @@ const DownloadLayout kTabletLayout{
 const DownloadLayout kTallPhoneLayout{{0, 0, 320, 568}, std::nullopt, std::nullopt, std::nullopt};
 const DownloadLayout kPhoneLayout{{0, 0, 320, 480}, std::nullopt, std::nullopt, std::nullopt};
 
+constinit platform::ProgramSlot<MaterialDLViewController::PassState> passStateSlot;
+
 const platform::ui::Color kProgressTint = platform::ui::Color::rgba(1.0, 0.5, 0.706, 1.0);
 
 std::string downloadPath(std::size_t index) {
@@ -124,16 +126,7 @@ std::optional<std::size_t> MaterialDLViewController::settingFileIndex(const std:
 }
 
 MaterialDLViewController::PassState& MaterialDLViewController::passState() {
-    static PassState state;
-    static bool resetRegistered = false;
-    if (!resetRegistered) {
-        resetRegistered = true;
-        platform::ProgramState::onReset([] {
-            state = PassState{};
-            resetRegistered = false;
-        });
-    }
-    return state;
+    return passStateSlot.get();
 }
 
 MaterialDLViewController::MaterialDLViewController() : platform::ui::ViewController(kInterfaceName) {}

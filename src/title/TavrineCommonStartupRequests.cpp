@@ -66,16 +66,10 @@ struct StartupState {
     std::optional<nlohmann::json> popupIds;
 };
 
+constinit platform::ProgramSlot<StartupState> startupStateSlot;
+
 StartupState& startupState() {
-    static StartupState* state = nullptr;
-    if (!state) {
-        state = new StartupState();
-        platform::ProgramState::onReset([] {
-            delete state;
-            state = nullptr;
-        });
-    }
-    return *state;
+    return startupStateSlot.get();
 }
 
 std::shared_ptr<StartupRequest> makeRequest(const char* kind, const std::string& pfUrl,

@@ -16,10 +16,7 @@ namespace {
 
 constexpr const char* kMaintenanceLineBreak = "\\n";
 
-std::shared_ptr<TopViewResultRequest>& sharedSlot() {
-    static std::shared_ptr<TopViewResultRequest> instance;
-    return instance;
-}
+constinit platform::ProgramSlot<TopViewResultRequest> sharedSlot;
 
 std::optional<std::string> valueOf(const StringDictionary& answer, const std::string& key) {
     const auto found = answer.find(key);
@@ -59,12 +56,8 @@ void storeSnsId(const std::optional<std::string>& snsId) {
 TopViewResultRequest::TopViewResultRequest(AppTopViewController& target) : target_(target.weakRef()) {}
 
 TopViewResultRequest& TopViewResultRequest::sharedInstance(AppTopViewController& target) {
-    auto& slot = sharedSlot();
-    if (!slot) {
-        slot = std::shared_ptr<TopViewResultRequest>(new TopViewResultRequest(target));
-        platform::ProgramState::onReset([] { sharedSlot().reset(); });
-    }
-    return *slot;
+    return sharedSlot.get(
+        [&] { return std::shared_ptr<TopViewResultRequest>(new TopViewResultRequest(target)); });
 }
 
 AppTopViewController* TopViewResultRequest::target() const {

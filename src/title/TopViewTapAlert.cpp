@@ -5,20 +5,12 @@
 
 namespace {
 
-std::shared_ptr<TopViewTapAlert>& sharedSlot() {
-    static std::shared_ptr<TopViewTapAlert> instance;
-    return instance;
-}
+constinit platform::ProgramSlot<TopViewTapAlert> sharedSlot;
 
 }  // namespace
 
 TopViewTapAlert& TopViewTapAlert::sharedInstance() {
-    auto& slot = sharedSlot();
-    if (!slot) {
-        slot = std::shared_ptr<TopViewTapAlert>(new TopViewTapAlert());
-        platform::ProgramState::onReset([] { sharedSlot().reset(); });
-    }
-    return *slot;
+    return sharedSlot.get([] { return std::shared_ptr<TopViewTapAlert>(new TopViewTapAlert()); });
 }
 
 TopViewTapAlert::~TopViewTapAlert() {
