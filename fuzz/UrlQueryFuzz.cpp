@@ -1,5 +1,5 @@
 // Addresses and query texts from pages and opening URLs: WebAccessUtil::parseURL,
-// TavrineCommon::parseParam and the game screen's percent decoding of stored addresses.
+// TavrineCommon::parseParam and the percent decoding of stored addresses.
 
 #include <algorithm>
 #include <cstddef>
@@ -8,8 +8,8 @@
 
 #include "common/TavrineCommon.h"
 #include "fuzz/FuzzSupport.h"
-#include "game/TavrineViewController.h"
 #include "net/WebAccessUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -28,11 +28,11 @@ void checkQuery(const std::string& text, const StringDictionary& query, const ch
 }
 
 void checkPercentDecoding(const std::string& text) {
-    const auto decoded = TavrineViewController::removingPercentEncoding(text);
+    const auto decoded = platform::Text::removingPercentEncoding(text);
     if (!decoded)
         return;
     fuzz::expect(decoded->size() <= text.size(), "decoding never lengthens a text");
-    fuzz::expect(TavrineViewController::isValidUtf8(*decoded), "a decoded text is UTF-8");
+    fuzz::expect(platform::Text::isValidUtf8(*decoded), "a decoded text is UTF-8");
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include "BuildSettings.h"
 #include "common/CustomAlert.h"
+#include "common/NotificationNames.h"
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
 #include "net/CoreDataManager.h"
 #include "net/DeviceIdUtil.h"
 #include "net/TavrineCookieManager.h"
+#include "net/UserRecordNames.h"
 #include "net/WebAccessUtil.h"
 #include "platform/Bundle.h"
 #include "platform/CookieStorage.h"
@@ -25,8 +28,6 @@
 
 namespace {
 
-constexpr const char* kUserRecordModel = "UserInfoModel";
-constexpr const char* kUserRecordEntity = "UserInfo";
 constexpr const char* kAllStatusZero = "0";
 constexpr int kAllNotificationTypes = platform::RemoteNotificationTypeBadge |
                                       platform::RemoteNotificationTypeSound |
@@ -119,7 +120,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const platform::Launc
         programFlags().sessionCheckPending = true;
 
     sessionCheckObserver_ = platform::current().notificationCenter->addObserver(
-        kSessionCheckNotification, [this] { checkMemberStatus(); });
+        NotificationNames::kSessionCheck, [this] { checkMemberStatus(); });
 
     if (programFlags().sessionCheckPending) {
         showDataLoadingView();
@@ -211,8 +212,8 @@ void AppDelegate::checkMemberStatus() {
 }
 
 void AppDelegate::deleteUserRecord() {
-    auto& store = CoreDataManager::getInstance(kUserRecordModel);
-    const auto rows = store.selectWhere(kUserRecordEntity, std::nullopt);
+    auto& store = CoreDataManager::getInstance(UserRecordNames::kModel);
+    const auto rows = store.selectWhere(UserRecordNames::kEntity, std::nullopt);
     if (rows && !rows->empty())
         store.deleteRecord(rows->front());
     store.save();
@@ -299,7 +300,7 @@ void AppDelegate::sendBecomeActiveRequestsAndEvents() {
         event.callbackParameters["VID"] = DeviceIdUtil::getDeviceId();
         services.installAttribution->trackEvent(event);
     }
-    services.notificationCenter->postNotification(kTavrineViewActiveNotification);
+    services.notificationCenter->postNotification(NotificationNames::kTavrineViewActive);
 }
 
 void AppDelegate::applicationWillResignActive() {}
@@ -333,7 +334,7 @@ bool AppDelegate::appOpenUrlScheme(const std::string& url) {
                                             ? StringDictionary()
                                             : TavrineCommon::parseParam(url.substr(mark + kQueryMark.size()));
     if (const auto accd = parameters.find("accd"); accd != parameters.end() && !accd->second.empty())
-        platform::current().userDefaults->setString(kAdIdKey, accd->second);
+        platform::current().userDefaults->setString(UserDefaultsKeys::kAdId, accd->second);
     if (auto* attribution = platform::current().installAttribution)
         attribution->appWillOpenUrl(url);
     return true;

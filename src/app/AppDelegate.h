@@ -29,9 +29,6 @@ class AppDelegate : public PushNotification,
   public:
     static constexpr const char* kDataLoadingMessage = "データ取得中・・・";
     static constexpr const char* kHasFirstRunKey = "udHasFirstRun";
-    static constexpr const char* kAdIdKey = "udAdId";
-    static constexpr const char* kSessionCheckNotification = "SessionCheck";
-    static constexpr const char* kTavrineViewActiveNotification = "TavrineViewActive";
     static constexpr const char* kBecomeActiveActionCode = "moliryjycczjbb28";
 
     // The newest delegate made becomes the shared one until it goes.

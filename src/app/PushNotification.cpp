@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstdlib>
 
+#include "common/UserDefaultsKeys.h"
 #include "platform/AudioTrack.h"
 #include "platform/Bundle.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -19,26 +21,10 @@ std::string displayName() {
     return bundle ? bundle->infoDictionary().displayName : std::string();
 }
 
-// The leading integer of a text, as the platform reads one: blanks skipped, a sign, digits; 0 without
-// digits, and the limits of an int for numbers beyond them.
-int leadingInteger(const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
-    long long value = 0;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
-        value = std::min<long long>(value * 10 + (text[at] - '0'), static_cast<long long>(INT_MAX) + 1);
-    value = negative ? -value : value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
 // The badge number an entry gives; none for a value that has no integer reading.
 std::optional<int> badgeNumber(const platform::NotificationPayload& value) {
     if (value.is_string())
-        return leadingInteger(value.get<std::string>());
+        return platform::Text::leadingInteger(value.get<std::string>());
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
     if (value.is_number_integer() || value.is_number_unsigned() || value.is_number_float()) {
@@ -69,7 +55,7 @@ std::string PushNotification::deviceTokenText(const platform::Bytes& token) {
 void PushNotification::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
     const platform::Bytes& token) {
     auto* defaults = platform::current().userDefaults;
-    defaults->setString(kLatestDeviceTokenKey, deviceTokenText(token));
+    defaults->setString(UserDefaultsKeys::kLatestDeviceToken, deviceTokenText(token));
     defaults->synchronize();
 }
 

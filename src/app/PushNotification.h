@@ -16,7 +16,6 @@ class AudioTrack;
 // shows remote notifications that arrive while the application runs.
 class PushNotification {
   public:
-    static constexpr const char* kLatestDeviceTokenKey = "latestDeviceToken";
     static constexpr const char* kCloseButtonTitle = "閉じる";
 
     PushNotification();

@@ -41,9 +41,6 @@ class TavrineCommon {
     // One outstanding connection: its kind, answer buffer, and the base URL and app id it was sent with.
     struct StartupRequest;
 
-    static constexpr const char* kSessionCheckNotification = "SessionCheck";
-    static constexpr const char* kPopupOpenNotification = "PopupOpen";
-
     // Call kind "0" at launch (always ends in "SessionCheck"), "1" after a successful data transfer.
     static void postRequestSessionCheck(const std::string& pfUrl, const std::string& appId,
                                         const std::string& callKind);

@@ -7,6 +7,7 @@
 #include "common/TavrineCommon.h"
 #include "platform/Platform.h"
 #include "platform/RunLoop.h"
+#include "platform/Text.h"
 #include "platform/UrlCache.h"
 #include "platform/UserDefaults.h"
 
@@ -50,7 +51,9 @@ std::optional<double> readLongForm(const std::string& text) {
         if (shape[i] == 'd' ? !digit : text[i] != shape[i])
             return std::nullopt;
     }
-    auto field = [&text](size_t at, size_t length) { return std::stoi(text.substr(at, length)); };
+    auto field = [&text](size_t at, size_t length) {
+        return platform::Text::leadingInteger(std::string_view(text).substr(at, length));
+    };
     g_autoptr(GTimeZone) zone = newDeviceTimeZone();
     g_autoptr(GDateTime) date = g_date_time_new(zone, field(0, 4), field(5, 2), field(8, 2), field(11, 2),
                                                 field(14, 2), static_cast<gdouble>(field(17, 2)));

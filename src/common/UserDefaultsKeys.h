@@ -5,6 +5,19 @@
 // would lose what earlier runs stored.
 namespace UserDefaultsKeys {
 
+// The player's sns id: written from the answers of the app-start notice, the game start, the recovery
+// and the data transfer; sent in the user agent and the game screen's requests.
+inline constexpr const char* kSnsId = "udSnsId";
+// "1" when the platform asks for the problem report (from the app-start notice).
+inline constexpr const char* kLogFlag = "udLogFlag";
+// The ad id received through the URL scheme, sent with the game start and its registration.
+inline constexpr const char* kAdId = "udAdId";
+// The time of the last successful game start, "yyyy-MM-dd HH:mm:ss".
+inline constexpr const char* kInstallDate = "udInstallDate";
+// The music volume as the text of a float; "1.0f" when none was ever stored.
+inline constexpr const char* kBgmVolume = "udBgmVolume";
+// The current push device token as text.
+inline constexpr const char* kLatestDeviceToken = "latestDeviceToken";
 // "complete" once the ad id is registered with the game site, or there was nothing to register.
 inline constexpr const char* kRegistAdId = "udRegistAdId";
 

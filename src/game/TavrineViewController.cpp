@@ -1,14 +1,15 @@
 #include "game/TavrineViewController.h"
 
-#include <cstddef>
-
 #include "app/AppDelegate.h"
+#include "common/NotificationNames.h"
 #include "media/AudioPlayer.h"
 #include "net/CoreDataManager.h"
+#include "net/UserRecordNames.h"
 #include "platform/ApplicationHost.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -26,48 +27,8 @@ namespace {
 // Page addresses below the platform server.
 constexpr const char* kStartPagePath = "ios_app/showApp";
 constexpr const char* kTransferStartPath = "ios_app/transferStartRequest?app_id=";
-constexpr const char* kTavrineViewActiveNotification = "TavrineViewActive";
 // Whether the player has released the footer for good (the footer's own key).
 constexpr const char* kFooterReleasedKey = "udFutterButtonStatus";
-constexpr const char* kUserRecordModel = "UserInfoModel";
-constexpr const char* kUserRecordEntity = "UserInfo";
-constexpr const char* kCallbackUrlAttribute = "e_callback_url";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The length of the UTF-8 sequence that begins with the byte, 0 for a byte that cannot begin one.
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
-// Overlong forms, surrogates and code points past U+10FFFF are refused through the second byte.
-bool secondByteFits(unsigned char lead, unsigned char second) {
-    if (lead == 0xE0)
-        return second >= 0xA0;
-    if (lead == 0xED)
-        return second <= 0x9F;
-    if (lead == 0xF0)
-        return second >= 0x90;
-    if (lead == 0xF4)
-        return second <= 0x8F;
-    return true;
-}
 
 platform::HeaderList headerList(const StringDictionary& fields) {
     return platform::HeaderList(fields.begin(), fields.end());
@@ -149,42 +110,6 @@ std::string TavrineViewController::transferStartPageUrl() const {
     return tvxPfUrl() + kTransferStartPath + appId();
 }
 
-std::optional<std::string> TavrineViewController::removingPercentEncoding(const std::string& text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            bytes.push_back(text[i]);
-            continue;
-        }
-        const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = high < 0 ? -1 : hexValue(text[i + 2]);
-        if (low < 0)
-            return std::nullopt;
-        bytes.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    if (!isValidUtf8(bytes))
-        return std::nullopt;
-    return bytes;
-}
-
-bool TavrineViewController::isValidUtf8(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = sequenceLength(lead);
-        if (length == 0 || i + length > bytes.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80 || (k == 1 && !secondByteFits(lead, next)))
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // View load.
 
@@ -224,7 +149,7 @@ void TavrineViewController::viewDidLoad() {
     companions_.menuBgmVolume = volume;
     // Posted to everyone: the screen's own observer re-arms the reminders before the first page loads.
     if (auto* notifications = platform::current().notificationCenter)
-        notifications->postNotification(kTavrineViewActiveNotification);
+        notifications->postNotification(NotificationNames::kTavrineViewActive);
     setLeftoverTransactionMode(true);
     // PENDING(purchases): the screen starts observing the store's payment queue here, before the first
     // page.
@@ -262,8 +187,9 @@ void TavrineViewController::ViewLoadSteps::observeNotifications(TavrineViewContr
         return;
     // PENDING(popups): "PopupOpen" is observed here.
     // PENDING(menu): "SupportClose" is observed here.
-    screen.companions_.tavrineViewActiveObserver = notifications->addObserver(
-        kTavrineViewActiveNotification, screen.guarded([self = &screen] { self->tavrineViewActive(); }));
+    screen.companions_.tavrineViewActiveObserver =
+        notifications->addObserver(NotificationNames::kTavrineViewActive,
+                                   screen.guarded([self = &screen] { self->tavrineViewActive(); }));
 }
 
 void TavrineViewController::ViewLoadSteps::observeStatusBarFrame(TavrineViewController& screen) {
@@ -380,14 +306,14 @@ void TavrineViewController::loadPage(const std::string& url,
 // address, rather than an address made of "(null)".
 std::optional<std::string> TavrineViewController::ViewLoadSteps::callbackPageUrl(
     const TavrineViewController& screen) {
-    const auto rows =
-        CoreDataManager::getInstance(kUserRecordModel).selectWhere(kUserRecordEntity, std::nullopt);
+    const auto rows = CoreDataManager::getInstance(UserRecordNames::kModel)
+                          .selectWhere(UserRecordNames::kEntity, std::nullopt);
     if (!rows || rows->empty() || !rows->front())
         return std::nullopt;
-    const auto stored = rows->front()->valueForKey(kCallbackUrlAttribute);
+    const auto stored = rows->front()->valueForKey(UserRecordNames::kCallbackUrl);
     if (!stored)
         return std::nullopt;
-    const auto decoded = removingPercentEncoding(*stored);
+    const auto decoded = platform::Text::removingPercentEncoding(*stored);
     if (!decoded)
         return std::nullopt;
     return *decoded + "?" + "app_id=" + screen.appId();

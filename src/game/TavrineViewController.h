@@ -83,11 +83,6 @@ class TavrineViewController : public platform::ui::ViewController,
     std::string startPageUrl() const;
     std::string transferStartPageUrl() const;
 
-    // Text helpers of the screen's address handling. Every percent escape decoded as UTF-8, as the
-    // platform's decoding does it: none when an escape is malformed or the bytes are not UTF-8.
-    static std::optional<std::string> removingPercentEncoding(const std::string& text);
-    static bool isValidUtf8(const std::string& bytes);
-
     // ---------------------------------------------------------------------------------------------------
     // View load, first page, teardown (TavrineViewController.cpp).
     void loadView() override;

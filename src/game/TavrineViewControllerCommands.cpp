@@ -9,6 +9,7 @@
 #include "net/TavrineCookieManager.h"
 #include "platform/CookieStorage.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -19,13 +20,7 @@ constexpr const char* kChargeTopPath = "/charge/top";
 constexpr const char* kPlatformTopPages[] = {"mypage/showTop", "member/showTop"};
 constexpr const char* kVsidCookie = "vsid";
 
-bool beginsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool contains(const std::string& text, const std::string& piece) {
-    return text.find(piece) != std::string::npos;
-}
+using platform::Text;
 
 std::string lowered(std::string text) {
     for (char& c : text)
@@ -80,7 +75,7 @@ std::string standardizedUrl(const std::string& url) {
         return url;
     const auto pathEnd = std::min(url.find_first_of("?#", pathStart), url.size());
     const std::string path = url.substr(pathStart, pathEnd - pathStart);
-    if (!contains(path, "/."))
+    if (!Text::contains(path, "/."))
         return url;
     return url.substr(0, pathStart) + removingDotSegments(path) + url.substr(pathEnd);
 }
@@ -118,8 +113,8 @@ std::optional<Origin> originOf(const std::string& url) {
 }
 
 bool isInPageCommand(const std::string& url) {
-    return beginsWith(url, TavrineCommon::kLinkCommandPrefix) || beginsWith(url, kChargeRequestCommand) ||
-           beginsWith(url, kTransferResponseCommand);
+    return Text::beginsWith(url, TavrineCommon::kLinkCommandPrefix) ||
+           Text::beginsWith(url, kChargeRequestCommand) || Text::beginsWith(url, kTransferResponseCommand);
 }
 
 // Whether the page committed in the web view is one of the game site or the platform server (same scheme,
@@ -152,11 +147,11 @@ void restoreVsidCookieIfMissing(const TavrineViewController& screen) {
 
 // The answer: NO for a link command handled here and, outside transfer mode, for the transfer start page.
 bool answerForLoad(TavrineViewController& screen, const std::string& url) {
-    if (beginsWith(url, TavrineCommon::kLinkCommandPrefix) && !screen.setLinkKeyAction(url))
+    if (Text::beginsWith(url, TavrineCommon::kLinkCommandPrefix) && !screen.setLinkKeyAction(url))
         return false;
     if (screen.transfer())
         return true;
-    return !beginsWith(url, screen.transferStartPageUrl());
+    return !Text::beginsWith(url, screen.transferStartPageUrl());
 }
 
 }  // namespace
@@ -170,21 +165,21 @@ bool TavrineViewController::webViewShouldStartLoadWithRequestNavigationType(
     const std::string url = standardizedUrl(request.url);
     if (isInPageCommand(url) && !isCommandSenderTrusted(*this, webView))
         return false;
-    if (beginsWith(url, handOver_.siteUrl) || beginsWith(url, handOver_.tvxPfUrl))
+    if (Text::beginsWith(url, handOver_.siteUrl) || Text::beginsWith(url, handOver_.tvxPfUrl))
         checkBgm(url);
     restoreVsidCookieIfMissing(*this);
     saveVsid();
-    if (beginsWith(url, handOver_.siteUrl + kTutorialStartPath)) {
+    if (Text::beginsWith(url, handOver_.siteUrl + kTutorialStartPath)) {
         // PENDING(purchases): the tutorial's start is reported to the install-attribution service here.
     }
-    if (navigationType == platform::NavigationType::FormSubmitted && contains(url, kChargeTopPath)) {
+    if (navigationType == platform::NavigationType::FormSubmitted && Text::contains(url, kChargeTopPath)) {
         // PENDING(purchases): the purchase overlay, which blocks touches until the purchase flow removes
         // it, comes up here.
     }
-    if (beginsWith(url, kChargeRequestCommand)) {
+    if (Text::beginsWith(url, kChargeRequestCommand)) {
         // PENDING(purchases): the purchase command starts here with the address.
     }
-    if (beginsWith(url, kTransferResponseCommand))
+    if (Text::beginsWith(url, kTransferResponseCommand))
         handleTransferAnswer(url);
     for (const char* page : kPlatformTopPages)
         if (url == handOver_.tvxPfUrl + page)

@@ -8,6 +8,7 @@
 #include "game/NativeAnswerTable.h"
 #include "game/TavrineViewController.h"
 #include "net/WebAccessUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::optional<std::string> valueOf(const StringDictionary& answer, const std::st
 std::optional<std::string> bodyText(const std::optional<platform::Bytes>& buffer) {
     if (!buffer)
         return std::string();
-    if (!TavrineViewController::isValidUtf8(*buffer))
+    if (!platform::Text::isValidUtf8(*buffer))
         return std::nullopt;
     return *buffer;
 }

@@ -4,6 +4,7 @@
 #include "BuildSettings.h"
 #include "common/CustomAlert.h"
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
 #include "game/TavrineViewController.h"
 #include "net/TavrineCookieManager.h"
 #include "net/WebAccessUtil.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr const char* kOpeningMovie = "quarlo_opmv.mp4";
-constexpr const char* kSnsIdKey = "udSnsId";
 constexpr const char* kTransferSessionCheckKind = "1";
 // The ad-conversion service's action for a finished data transfer.
 constexpr const char* kTransferActionCode = "qguvpsajyanpnc00";
@@ -210,9 +210,9 @@ void TavrineViewController::handleTransferAnswer(const std::string& url) {
     const StringDictionary query = WebAccessUtil::parseURL(url);
     platform::UserDefaults& defaults = *platform::current().userDefaults;
     if (const auto snsId = valueOf(query, "sns_id"))
-        defaults.setString(kSnsIdKey, *snsId);
+        defaults.setString(UserDefaultsKeys::kSnsId, *snsId);
     else
-        defaults.removeObjectForKey(kSnsIdKey);
+        defaults.removeObjectForKey(UserDefaultsKeys::kSnsId);
     defaults.synchronize();
     if (valueOf(query, "status") == std::string("0"))
         LinkSteps::finishTransfer(*this, valueOf(query, "call_back").value_or(""));

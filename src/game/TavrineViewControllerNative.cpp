@@ -24,14 +24,10 @@ constexpr const char* kPostIdAdId = "14";
 constexpr const char* kPostIdDeviceTime = "17";
 
 // User-defaults keys of the device-token registration.
-constexpr const char* kLatestDeviceTokenKey = "latestDeviceToken";
 constexpr const char* kDeviceTokenKey = "deviceToken";
 constexpr const char* kForceDeviceTokenKey = "udForceDeviceTokenidRequest";
 constexpr const char* kForceDeviceTokenDone = "ver1.0";
 
-constexpr const char* kSnsIdKey = "udSnsId";
-constexpr const char* kAdIdKey = "udAdId";
-constexpr const char* kInstallDateKey = "udInstallDate";
 constexpr const char* kRegistAdIdDone = "complete";
 constexpr int kDeviceTokenSends = 5;
 // The platform's text for a value that is absent, which the game site has always received.
@@ -93,7 +89,7 @@ bool isAccepted(const TavrineViewController& screen) {
 // The accepted token is the one current now; with none the accepted token is forgotten as well.
 void recordAcceptedDeviceToken() {
     platform::UserDefaults& defaults = *platform::current().userDefaults;
-    if (const auto latest = defaults.stringForKey(kLatestDeviceTokenKey))
+    if (const auto latest = defaults.stringForKey(UserDefaultsKeys::kLatestDeviceToken))
         defaults.setString(kDeviceTokenKey, *latest);
     else
         defaults.removeObjectForKey(kDeviceTokenKey);
@@ -188,38 +184,39 @@ platform::UrlConnection* TavrineViewController::postRegistDeviceTime() {
 platform::UrlConnection* TavrineViewController::postUserStatus() {
     native_.postId = kPostIdUserStatus;
     return NativeSteps::sendNativeRequest(*this, handOver_.siteUrl + "/nativeapp/get_user_status?sns_id=" +
-                                                     storedText(kSnsIdKey) + "&date=" + compactNow());
+                                                     storedText(UserDefaultsKeys::kSnsId) +
+                                                     "&date=" + compactNow());
 }
 
 platform::UrlConnection* TavrineViewController::postDeviceToken() {
     native_.postId = kPostIdDeviceToken;
     return NativeSteps::sendNativeRequest(
-        *this, handOver_.siteUrl +
-                   "/nativeapp/set_device_token?device_token_id=" + storedText(kLatestDeviceTokenKey) + "&" +
-                   "sns_id=" + storedText(kSnsIdKey) + "&date=" + compactNow());
+        *this, handOver_.siteUrl + "/nativeapp/set_device_token?device_token_id=" +
+                   storedText(UserDefaultsKeys::kLatestDeviceToken) + "&" +
+                   "sns_id=" + storedText(UserDefaultsKeys::kSnsId) + "&date=" + compactNow());
 }
 
 // Without an ad id or an install date there is nothing to register, and the registration counts as done.
 void TavrineViewController::postRegistAdId() {
     native_.postId = kPostIdAdId;
     platform::UserDefaults& defaults = *platform::current().userDefaults;
-    const auto adId = defaults.stringForKey(kAdIdKey);
-    const auto installDate = defaults.stringForKey(kInstallDateKey);
+    const auto adId = defaults.stringForKey(UserDefaultsKeys::kAdId);
+    const auto installDate = defaults.stringForKey(UserDefaultsKeys::kInstallDate);
     if (!adId || !installDate) {
         defaults.setString(UserDefaultsKeys::kRegistAdId, kRegistAdIdDone);
         defaults.synchronize();
         native_.connected = false;
         return;
     }
-    NativeSteps::sendNativeRequest(
-        *this, handOver_.siteUrl + "/nativeapp/regist_ad_id" + "?" + "accd=" + *adId + "&" +
-                   "terminal_key=" + DeviceIdUtil::getDeviceId() + "&" + "sns_id=" + storedText(kSnsIdKey) +
-                   "&" + "install_date=" + withEscapedSpaces(*installDate));
+    NativeSteps::sendNativeRequest(*this, handOver_.siteUrl + "/nativeapp/regist_ad_id" + "?" + "accd=" +
+                                              *adId + "&" + "terminal_key=" + DeviceIdUtil::getDeviceId() +
+                                              "&" + "sns_id=" + storedText(UserDefaultsKeys::kSnsId) + "&" +
+                                              "install_date=" + withEscapedSpaces(*installDate));
 }
 
 bool TavrineViewController::isDeviceTokenRequest() const {
     const platform::UserDefaults& defaults = *platform::current().userDefaults;
-    const auto latest = defaults.stringForKey(kLatestDeviceTokenKey);
+    const auto latest = defaults.stringForKey(UserDefaultsKeys::kLatestDeviceToken);
     return latest && latest != defaults.stringForKey(kDeviceTokenKey);
 }
 

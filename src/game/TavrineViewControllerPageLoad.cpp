@@ -3,6 +3,7 @@
 #include "common/UserDefaultsKeys.h"
 #include "game/TavrineViewController.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActivityIndicatorView.h"
 
@@ -17,10 +18,6 @@ constexpr const char* kNetworkErrorTitle = "通信エラー";
 constexpr const char* kNetworkErrorMessage =
     "通信エラーが発生しました。\n電波の良い場所で再度お試しください。";
 constexpr const char* kNetworkErrorButton = "OK";
-
-bool beginsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 // Errors of the engine itself, cancelled loads and the in-page commands of the pseudo-host end quietly.
 // A host that cannot be found is a network failure like any other unless it is the pseudo-host, so a
@@ -92,7 +89,7 @@ void TavrineViewController::webViewDidFinishLoad(platform::ui::WebView& webView)
 
 void TavrineViewController::PageLoadSteps::requestAdIdIfDue(TavrineViewController& screen,
                                                             const std::string& url) {
-    if (!beginsWith(url, screen.handOver_.siteUrl) || screen.native_.connected)
+    if (!platform::Text::beginsWith(url, screen.handOver_.siteUrl) || screen.native_.connected)
         return;
     if (platform::current().userDefaults->objectForKey(UserDefaultsKeys::kRegistAdId))
         return;
@@ -102,7 +99,7 @@ void TavrineViewController::PageLoadSteps::requestAdIdIfDue(TavrineViewControlle
 
 void TavrineViewController::PageLoadSteps::requestDeviceTokenIfDue(TavrineViewController& screen,
                                                                    const std::string& url) {
-    if (!beginsWith(url, screen.handOver_.siteUrl) || screen.native_.connected)
+    if (!platform::Text::beginsWith(url, screen.handOver_.siteUrl) || screen.native_.connected)
         return;
     if (!screen.isDeviceTokenRequest() && !screen.isForceDeviceTokenRequest())
         return;

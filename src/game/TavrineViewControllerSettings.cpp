@@ -6,13 +6,14 @@
 #include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
+#include "title/MaterialDLViewController.h"
 
 namespace {
 
 using Lists = TavrineViewController::SettingLists;
 
-// The downloads folder below the caches directory and the six list names.
-constexpr const char* kDownloadsFolder = "downloads";
+// The six list names.
 constexpr const char* kSettingsList = "settings_list.txt";
 constexpr const char* kBattleKeywordsList = "battle_keywords_list.txt";
 constexpr const char* kAlbumKeywordsList = "album_keywords_list.txt";
@@ -52,56 +53,9 @@ constexpr std::array<MessagePrefix, 6> kMessagePrefixes{{
 constexpr std::array<const char*, 9> kFooterSections{"MYPAGE", "CLOSET", "ROOM",    "SALON",     "SHOP",
                                                      "MATE",   "BBS",    "RANKING", "COLLECTION"};
 
-bool beginsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The code point of the UTF-8 sequence at the position and its length; the text is valid UTF-8.
-std::pair<char32_t, std::size_t> codePointAt(const std::string& text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length && at + k < text.size(); ++k)
-        point = (point << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
-    return {point, length};
-}
-
-// The platform's newline characters.
-bool isNewline(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// The platform's white space: the tab and the space separators.
-bool isWhitespace(char32_t c) {
-    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// White space and line breaks before a line are skipped; the line runs to the next line break, so its
-// trailing spaces stay. Blank lines vanish.
+// The list's lines; a list without text has none.
 std::vector<std::string> scanLines(const std::optional<std::string>& text) {
-    std::vector<std::string> lines;
-    if (!text)
-        return lines;
-    const std::string& s = *text;
-    std::size_t at = 0;
-    while (at < s.size()) {
-        const auto [point, length] = codePointAt(s, at);
-        if (isWhitespace(point) || isNewline(point)) {
-            at += length;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < s.size()) {
-            const auto [next, nextLength] = codePointAt(s, end);
-            if (isNewline(next))
-                break;
-            end += nextLength;
-        }
-        lines.push_back(s.substr(at, end - at));
-        at = end;
-    }
-    return lines;
+    return text ? platform::Text::scanLines(*text) : std::vector<std::string>{};
 }
 
 // The key, and the value when the line splits into exactly two pieces at "=".
@@ -117,8 +71,9 @@ std::pair<std::string, std::optional<std::string>> splitKeyValue(const std::stri
 
 }  // namespace
 
+// The folder the download screen keeps the lists in.
 std::string TavrineViewController::downloadsDirectory() {
-    return platform::current().paths.cachesDirectory + "/" + kDownloadsFolder;
+    return MaterialDLViewController::downloadsDirectory();
 }
 
 void TavrineViewController::loadDownloadFile() {
@@ -142,7 +97,7 @@ std::optional<std::string> TavrineViewController::setFileData(const std::string&
             platform::Files::writeAtomically(path, *bytes, 0644);
     }
     auto text = platform::Files::read(path);
-    if (!text || !isValidUtf8(*text))
+    if (!text || !platform::Text::isValidUtf8(*text))
         return std::nullopt;
     return text;
 }
@@ -186,7 +141,7 @@ void TavrineViewController::loadLocalPushMessageFile() {
     for (const std::string& line : scanLines(setFileData(kLocalPushMessageList))) {
         const auto [key, value] = splitKeyValue(line);
         for (const MessagePrefix& entry : kMessagePrefixes) {
-            if (!beginsWith(key, entry.prefix))
+            if (!platform::Text::beginsWith(key, entry.prefix))
                 continue;
             if (value)
                 setLocalPushMessageWithMessageWithContainerWithBaseKey(
@@ -222,7 +177,7 @@ void TavrineViewController::setFooterPatternFor(const std::string& line) {
     if (!value)
         return;
     for (const char* section : kFooterSections) {
-        if (beginsWith(key, section)) {
+        if (platform::Text::beginsWith(key, section)) {
             settings_.footerPattern[section].push_back(std::move(*value));
             return;
         }

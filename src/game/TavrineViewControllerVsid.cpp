@@ -1,14 +1,7 @@
 #include "game/TavrineViewController.h"
 #include "net/CoreDataManager.h"
 #include "net/TavrineCookieManager.h"
-
-namespace {
-
-constexpr const char* kUserRecordModel = "UserInfoModel";
-constexpr const char* kUserRecordEntity = "UserInfo";
-constexpr const char* kVsidAttribute = "e_vsid";
-
-}  // namespace
+#include "net/UserRecordNames.h"
 
 // The record follows the "vsid" cookie whenever the cookie holds a value the record does not; a record
 // that never stored one counts as different. Without a row there is nothing to write, but the store is
@@ -18,9 +11,9 @@ void TavrineViewController::saveVsid() {
     const std::string current = cookies.getVsidFromCookie();
     if (current.empty() || cookies.getVsid() == current)
         return;
-    CoreDataManager& store = CoreDataManager::getInstance(kUserRecordModel);
-    const auto rows = store.selectWhere(kUserRecordEntity, std::nullopt);
+    CoreDataManager& store = CoreDataManager::getInstance(UserRecordNames::kModel);
+    const auto rows = store.selectWhere(UserRecordNames::kEntity, std::nullopt);
     if (rows && !rows->empty() && rows->front())
-        rows->front()->setValueForKey(current, kVsidAttribute);
+        rows->front()->setValueForKey(current, UserRecordNames::kVsid);
     store.save();
 }

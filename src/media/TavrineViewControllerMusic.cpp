@@ -1,57 +1,19 @@
 #include <array>
-#include <cctype>
-#include <charconv>
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "common/UserDefaultsKeys.h"
 #include "game/TavrineViewController.h"
 #include "media/AudioPlayer.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
 namespace {
 
 constexpr const char* kNoMatchMarker = "NULL";
 // The stored volume and its value when none is stored.
-constexpr const char* kBgmVolumeKey = "udBgmVolume";
 constexpr const char* kDefaultBgmVolume = "1.0f";
-
-// The leading decimal number of a text as the platform reads it: white space, a sign, digits with an
-// optional fraction and exponent; 0 when none leads the text. Words such as "inf" and "nan" read as 0.
-float leadingDecimal(const std::string& text) {
-    std::size_t at = text.find_first_not_of(" \t\n");
-    if (at == std::string::npos)
-        return 0;
-    const std::size_t start = at;
-    const auto digits = [&] {
-        const std::size_t from = at;
-        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
-            ++at;
-        return at > from;
-    };
-    if (text[at] == '+' || text[at] == '-')
-        ++at;
-    bool any = digits();
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        any = digits() || any;
-    }
-    if (!any)
-        return 0;
-    const std::size_t mantissaEnd = at;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-            ++at;
-        if (!digits())
-            at = mantissaEnd;
-    }
-    // from_chars reads the same text in every locale and takes no leading "+".
-    const std::size_t from = text[start] == '+' ? start + 1 : start;
-    float value = 0;
-    std::from_chars(text.data() + from, text.data() + at, value);
-    return value;
-}
 
 bool contains(const std::string& text, const std::string& entry) {
     return text.find(entry) != std::string::npos;
@@ -140,11 +102,11 @@ void TavrineViewController::startTrack(const std::string& trackName) {
 // The stored text's leading decimal number: "1.0f" reads as 1, a text without a number as 0.
 float TavrineViewController::getBgmVolume() {
     platform::UserDefaults& defaults = *platform::current().userDefaults;
-    auto stored = defaults.stringForKey(kBgmVolumeKey);
+    auto stored = defaults.stringForKey(UserDefaultsKeys::kBgmVolume);
     if (!stored) {
-        defaults.setString(kBgmVolumeKey, kDefaultBgmVolume);
+        defaults.setString(UserDefaultsKeys::kBgmVolume, kDefaultBgmVolume);
         defaults.synchronize();
         stored = kDefaultBgmVolume;
     }
-    return leadingDecimal(*stored);
+    return platform::Text::leadingDecimal(*stored);
 }

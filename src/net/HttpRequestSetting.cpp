@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/UserDefaultsKeys.h"
 #include "net/DeviceIdUtil.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
@@ -53,7 +54,8 @@ StringDictionary HttpRequestSetting::requestSettingWithUrlWithAppIdAndUDIDWithAd
     if (withAppIdAndUdid)
         body = "app_id=" + appId_ + "&phone_identifier_key=" + DeviceIdUtil::getDeviceId();
     if (withAdId) {
-        const std::string adId = platform::current().userDefaults->stringForKey("udAdId").value_or("");
+        const std::string adId =
+            platform::current().userDefaults->stringForKey(UserDefaultsKeys::kAdId).value_or("");
         if (!body.empty())
             body += "&";
         body += "ad_id=" + adId;

@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "net/CoreDataManager.h"
+#include "net/UserRecordNames.h"
 #include "platform/CookieStorage.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
 
 namespace {
 
-constexpr const char* kModel = "UserInfoModel";
-constexpr const char* kEntity = "UserInfo";
-constexpr const char* kCallbackKey = "e_callback_url";
+constexpr const char* kModel = UserRecordNames::kModel;
+constexpr const char* kEntity = UserRecordNames::kEntity;
+constexpr const char* kCallbackKey = UserRecordNames::kCallbackUrl;
 
 // Which entries of a cookie collection the user record keeps. "vsid" is kept by the game screen instead,
 // whenever it changes.
@@ -126,5 +127,5 @@ std::optional<std::string> TavrineCookieManager::getcallBackUrl() const {
 }
 
 std::optional<std::string> TavrineCookieManager::getVsid() const {
-    return storedValue("e_vsid");
+    return storedValue(UserRecordNames::kVsid);
 }

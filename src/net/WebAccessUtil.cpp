@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/UserDefaultsKeys.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDefaults.h"
@@ -42,7 +43,7 @@ std::string WebAccessUtil::getDefaultUserAgentString() {
 
 std::string WebAccessUtil::getCustomUserAgentString(const std::string& appId) {
     const auto& services = platform::current();
-    const auto snsId = services.userDefaults->stringForKey("udSnsId");
+    const auto snsId = services.userDefaults->stringForKey(UserDefaultsKeys::kSnsId);
     const std::pair<const char*, std::string> replacements[] = {
         {"__WEBVIEWAPP_VERSION__", kWebViewAppVersion},
         {"__BUILD_MODEL__", platform::DeviceModelLookup::modelName(services.deviceProfile.modelIdentifier)},

@@ -1,5 +1,3 @@
-#include <glib.h>
-
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -8,6 +6,7 @@
 #include "common/TavrineCommon.h"
 #include "net/AnswerMemberTexts.h"
 #include "net/WebAccessUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -133,25 +132,10 @@ class AnswerReader final : public nlohmann::json_sax<Json> {
     std::size_t nextMemberText_ = 0;
 };
 
-// UTF-8 as the platform reads it: a NUL byte is a character like any other.
-bool isUtf8(const std::string& bytes) {
-    const char* at = bytes.data();
-    const char* stop = at + bytes.size();
-    while (at < stop) {
-        const char* end = nullptr;
-        if (g_utf8_validate_len(at, static_cast<gsize>(stop - at), &end))
-            return true;
-        if (*end != '\0')
-            return false;
-        at = end + 1;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<StringDictionary> WebAccessUtil::parseReceiveData(const std::string& body) {
-    if (!isUtf8(body))
+    if (!platform::Text::isValidUtf8(body))
         return std::nullopt;
     // JSON text never holds a NUL byte, while the JSON reader would take one for the end of its input.
     if (body.find('\0') != std::string::npos)

@@ -51,8 +51,6 @@ class AppTopViewController : public platform::ui::ViewController, public AppVers
     static constexpr const char* kRestoredMessage = "データが正常に復旧しました";
     static constexpr const char* kNothingToRecoverMessage = "復旧するデータはありませんでした。";
     static constexpr const char* kMaintenanceTitle = "メンテナンスのお知らせ";
-    static constexpr const char* kSnsIdKey = "udSnsId";
-    static constexpr const char* kInstallDateKey = "udInstallDate";
     static constexpr const char* kGameStartActionCode = "qguvpsajyanpnc00";
     // The tag of the view that takes the touch on the caution notes.
     static constexpr int kNotesTouchTag = 1;
@@ -65,13 +63,6 @@ class AppTopViewController : public platform::ui::ViewController, public AppVers
         PendingNext = 1,
         PendingTransfer = 2,
         PendingRecovery = 3
-    };
-    // The game screen's first page: the stored callback page, the platform's start page, or that page
-    // requested with the stored session's header fields.
-    enum LoadOption : int {
-        LoadOptionCallbackPage = 0,
-        LoadOptionStartPage = 1,
-        LoadOptionStartPageWithHeaders = 2
     };
     // Device types of the layout tables.
     enum DeviceType : std::int32_t { DeviceTablet = 1, DevicePhone480 = 2, DevicePhone568 = 3 };

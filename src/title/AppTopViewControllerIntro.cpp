@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "common/CustomAlert.h"
+#include "common/UserDefaultsKeys.h"
 #include "media/AudioPlayer.h"
 #include "platform/Bundle.h"
 #include "platform/Platform.h"
@@ -20,7 +21,6 @@ constexpr double kNotesFadeOutSeconds = 0.5;
 constexpr double kTitleImageFadeInSeconds = 2.0;
 constexpr double kButtonsFadeInSeconds = 1.0;
 constexpr float kTitleMusicVolume = 1.0f;
-constexpr const char* kBgmVolumeKey = "udBgmVolume";
 constexpr const char* kMovieViewOutlet = "moviePlayerView";
 
 void setAlpha(View* view, double alpha) {
@@ -32,7 +32,8 @@ void setAlpha(View* view, double alpha) {
 // sound switch says is off, and the game screen does not start the music again once the title has.
 float titleMusicVolume() {
     const auto* defaults = platform::current().userDefaults;
-    const std::optional<std::string> stored = defaults ? defaults->stringForKey(kBgmVolumeKey) : std::nullopt;
+    const std::optional<std::string> stored =
+        defaults ? defaults->stringForKey(UserDefaultsKeys::kBgmVolume) : std::nullopt;
     if (!stored)
         return kTitleMusicVolume;
     return AppVersionChecker::floatValue(stored) == 0 ? 0.0f : kTitleMusicVolume;

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "common/CustomAlert.h"
+#include "game/TavrineViewController.h"
 #include "net/HttpClient.h"
 #include "net/HttpRequestSetting.h"
 #include "title/AppTopViewController.h"
@@ -103,7 +104,7 @@ void AppTopViewController::nextButtonProcess() {
 
 void AppTopViewController::transferButtonProcess() {
     session_.transfer = true;
-    presentGameScreen(LoadOptionCallbackPage);
+    presentGameScreen(TavrineViewController::LoadOptionCallbackPage);
 }
 
 void AppTopViewController::recoveryButtonProcess() {

@@ -61,13 +61,13 @@ void AppTopViewController::startApplicationBranch() {
         startAppTopImageVisibleAnimation();
     } else if (TavrineCookieManager::sharedManager().isTavrineCookieAvailable()) {
         TavrineCommon::postRequestPopup(tvxPfUrl(), appId());
-        presentGameScreen(LoadOptionStartPage);
+        presentGameScreen(TavrineViewController::LoadOptionStartPage);
     } else if (stored.guestUid == std::string()) {
         settingMoviePlayer();
     } else {
         const StringDictionary cookieDict = prepareCookieDict(stored);
         TavrineCommon::postRequestPopup(tvxPfUrl(), appId());
-        presentGameScreen(LoadOptionStartPageWithHeaders, cookieDict);
+        presentGameScreen(TavrineViewController::LoadOptionStartPageWithHeaders, cookieDict);
     }
 }
 
@@ -75,7 +75,7 @@ void AppTopViewController::presentGameScreen(int loadOption,
                                              const std::optional<StringDictionary>& cookieDict) {
     auto game = std::make_unique<TavrineViewController>();
     game->setLoadOption(loadOption);
-    if (loadOption == LoadOptionStartPageWithHeaders && cookieDict)
+    if (loadOption == TavrineViewController::LoadOptionStartPageWithHeaders && cookieDict)
         game->setCookieDict(*cookieDict);
     game->setAppId(appId());
     game->setTvxPfUrl(tvxPfUrl());

@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
 #include "platform/RunLoop.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -85,17 +86,7 @@ std::string AppVersionChecker::appStoreUrl() {
 }
 
 float AppVersionChecker::floatValue(const std::optional<std::string>& text) {
-    if (!text)
-        return 0;
-    const char* begin = text->data();
-    const char* end = begin + text->size();
-    while (begin != end && std::isspace(static_cast<unsigned char>(*begin)))
-        ++begin;
-    if (begin != end && *begin == '+')
-        ++begin;
-    float value = 0;
-    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-    return result.ec == std::errc() ? value : 0;
+    return text ? platform::Text::leadingDecimal(*text) : 0;
 }
 
 void AppVersionChecker::checkAppVersion(const std::string& tvxPfUrl, const std::string& appId) {

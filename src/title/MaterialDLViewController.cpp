@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -54,51 +55,6 @@ std::string listPath(std::size_t index) {
 bool fileExists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
-}
-
-// One form of UTF-8 sequence: the mask and value that tell its lead byte, its length in bytes and the
-// smallest code point it may carry (a smaller one is an overlong form, which is invalid).
-struct Utf8Form {
-    unsigned char leadMask;
-    unsigned char leadValue;
-    std::size_t length;
-    char32_t minimum;
-};
-constexpr Utf8Form kUtf8Forms[] = {
-    {0x80, 0x00, 1, 0x0}, {0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
-
-// The code point at the offset, moving the offset past it; none for bytes that are not UTF-8.
-std::optional<char32_t> decodeUtf8(const std::string& bytes, std::size_t& offset) {
-    const auto lead = static_cast<unsigned char>(bytes[offset]);
-    for (const Utf8Form& form : kUtf8Forms) {
-        if ((lead & form.leadMask) != form.leadValue)
-            continue;
-        if (bytes.size() - offset < form.length)
-            return std::nullopt;
-        char32_t code = lead & static_cast<unsigned char>(~form.leadMask);
-        for (std::size_t i = 1; i < form.length; ++i) {
-            const auto next = static_cast<unsigned char>(bytes[offset + i]);
-            if ((next & 0xC0) != 0x80)
-                return std::nullopt;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < form.minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return std::nullopt;
-        offset += form.length;
-        return code;
-    }
-    return std::nullopt;
-}
-
-// The platform's newline characters.
-bool isNewline(char32_t code) {
-    return (code >= 0x0A && code <= 0x0D) || code == 0x85 || code == 0x2028 || code == 0x2029;
-}
-
-// The platform's white space and newline characters: the newlines, tab and the space separators.
-bool isWhitespaceOrNewline(char32_t code) {
-    return isNewline(code) || code == 0x09 || code == 0x20 || code == 0xA0 || code == 0x1680 ||
-           (code >= 0x2000 && code <= 0x200A) || code == 0x202F || code == 0x205F || code == 0x3000;
 }
 
 }  // namespace
@@ -366,23 +322,14 @@ void MaterialDLViewController::handleFileAnswer() {
 
 // ---- Validation ----
 
+// The whole text must be UTF-8, as it is read as one text before it is scanned.
 std::optional<std::string> MaterialDLViewController::firstLine(const std::string& bytes) {
-    std::optional<std::size_t> start;
-    std::optional<std::size_t> end;
-    // The whole text must be UTF-8, as it is read as one text before it is scanned.
-    for (std::size_t offset = 0; offset < bytes.size();) {
-        const std::size_t at = offset;
-        const auto code = decodeUtf8(bytes, offset);
-        if (!code)
-            return std::nullopt;
-        if (!start && !isWhitespaceOrNewline(*code))
-            start = at;
-        if (start && !end && isNewline(*code))
-            end = at;
-    }
-    if (!start)
+    if (!platform::Text::isValidUtf8(bytes))
         return std::nullopt;
-    return bytes.substr(*start, end.value_or(bytes.size()) - *start);
+    auto lines = platform::Text::scanLines(bytes);
+    if (lines.empty())
+        return std::nullopt;
+    return std::move(lines.front());
 }
 
 bool MaterialDLViewController::isDownloadError(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include "common/TavrineCommon.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -40,7 +41,9 @@ bool hasLongFormShape(const std::string& text) {
 GDateTime* newLongFormDate(const std::string& text) {
     if (!hasLongFormShape(text))
         return nullptr;
-    auto field = [&text](std::size_t at, std::size_t length) { return std::stoi(text.substr(at, length)); };
+    auto field = [&text](std::size_t at, std::size_t length) {
+        return platform::Text::leadingInteger(std::string_view(text).substr(at, length));
+    };
     g_autoptr(GTimeZone) zone = newDeviceTimeZone();
     return g_date_time_new(zone, field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2),
                            static_cast<gdouble>(field(17, 2)));

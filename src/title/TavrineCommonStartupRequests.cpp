@@ -1,5 +1,3 @@
-#include <glib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -8,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/NotificationNames.h"
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
 #include "net/DeviceIdUtil.h"
 #include "net/TavrineCookieManager.h"
 #include "net/WebAccessUtil.h"
@@ -16,6 +16,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
 #include "platform/RunLoop.h"
+#include "platform/Text.h"
 #include "platform/UrlLoader.h"
 #include "platform/UserDefaults.h"
 
@@ -125,10 +126,6 @@ bool sendTerminalRegistration(const std::string& pfUrl, const std::string& appId
     return send(request, pfUrl + "ios_app/terminalRegistRequest", body);
 }
 
-bool isValidUtf8(const std::string& bytes) {
-    return g_utf8_validate_len(bytes.data(), bytes.size(), nullptr);
-}
-
 // The text the platform gives a JSON value with the format "%@".
 std::string valueText(const nlohmann::json& value) {
     if (value.is_string())
@@ -147,10 +144,14 @@ std::string valueText(const nlohmann::json& value) {
 
 // The popup answer is read by the JSON reader itself, because its ids are kept as JSON.
 void readPopupAnswer(const std::string& body) {
-    if (!isValidUtf8(body))
+    if (!platform::Text::isValidUtf8(body))
         return;
     auto& state = startupState();
-    const auto answer = nlohmann::json::parse(body, nullptr, false);
+    // JSON text never holds a NUL byte, while the JSON reader would take one for the end of its input: a
+    // body with one is no JSON, as every answer reader of the system sees it.
+    const auto answer = body.find('\0') == std::string::npos
+                            ? nlohmann::json::parse(body, nullptr, false)
+                            : nlohmann::json(nlohmann::json::value_t::discarded);
     if (answer.is_discarded()) {
         state.popupIds.reset();
         return;
@@ -162,7 +163,7 @@ void readPopupAnswer(const std::string& body) {
     const auto ids = answer.find("pop_up_id");
     state.popupIds = ids == answer.end() ? std::nullopt : std::optional<nlohmann::json>(*ids);
     if (statusText == "0")
-        postNotification(TavrineCommon::kPopupOpenNotification);
+        postNotification(NotificationNames::kPopupOpen);
 }
 
 std::optional<std::string> entry(const StringDictionary& answer, const char* key) {
@@ -177,12 +178,12 @@ void finishSessionCheck(StartupRequest& request) {
         state.memberStatus = entry(*answer, "member_status");
     }
     if (request.callKind == kLaunchCallKind)
-        postNotification(TavrineCommon::kSessionCheckNotification);
+        postNotification(NotificationNames::kSessionCheck);
 }
 
 void failSessionCheck(StartupRequest& request) {
     if (request.callKind == kLaunchCallKind)
-        postNotification(TavrineCommon::kSessionCheckNotification);
+        postNotification(NotificationNames::kSessionCheck);
 }
 
 void finishPopup(StartupRequest& request) {
@@ -199,9 +200,9 @@ void failPopup(StartupRequest& request) {
 void storeAppStartAnswer(const StringDictionary& answer) {
     auto* defaults = platform::current().userDefaults;
     if (const auto logFlag = entry(answer, "log_flag"))
-        defaults->setString("udLogFlag", *logFlag);
+        defaults->setString(UserDefaultsKeys::kLogFlag, *logFlag);
     if (const auto snsId = entry(answer, "sns_id"); snsId && *snsId != "0")
-        defaults->setString("udSnsId", *snsId);
+        defaults->setString(UserDefaultsKeys::kSnsId, *snsId);
 }
 
 void finishAppStart(StartupRequest& request) {
@@ -248,7 +249,7 @@ void TavrineCommon::postRequestSessionCheck(const std::string& pfUrl, const std:
     request->callKind = callKind;
     const bool sent = send(request, pfUrl + "ios_app/session_check", "call_kind=" + callKind);
     if (!sent && callKind == kLaunchCallKind)
-        postNotification(kSessionCheckNotification);
+        postNotification(NotificationNames::kSessionCheck);
 }
 
 void TavrineCommon::postRequestPopup(const std::string& pfUrl, const std::string& appId) {

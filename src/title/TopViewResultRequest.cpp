@@ -3,6 +3,8 @@
 #include "BuildSettings.h"
 #include "common/CustomAlert.h"
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
+#include "game/TavrineViewController.h"
 #include "net/DeviceIdUtil.h"
 #include "net/TavrineCookieManager.h"
 #include "net/WebAccessUtil.h"
@@ -46,9 +48,9 @@ void storeSnsId(const std::optional<std::string>& snsId) {
     if (!defaults)
         return;
     if (snsId)
-        defaults->setString(AppTopViewController::kSnsIdKey, *snsId);
+        defaults->setString(UserDefaultsKeys::kSnsId, *snsId);
     else
-        defaults->removeObjectForKey(AppTopViewController::kSnsIdKey);
+        defaults->removeObjectForKey(UserDefaultsKeys::kSnsId);
 }
 
 }  // namespace
@@ -185,10 +187,10 @@ void TopViewResultRequest::startGameSucceeded(AppTopViewController& screen, cons
     TavrineCookieManager::sharedManager().parseCookieData(screen.callbackURL());
     storeSnsId(valueOf(answer, "sns_id"));
     if (auto* defaults = platform::current().userDefaults)
-        defaults->setString(AppTopViewController::kInstallDateKey, TavrineCommon::getNowDate("1"));
+        defaults->setString(UserDefaultsKeys::kInstallDate, TavrineCommon::getNowDate("1"));
     sendGameStartConversion();
     setInstallEvent();
-    screen.presentGameScreen(AppTopViewController::LoadOptionCallbackPage);
+    screen.presentGameScreen(TavrineViewController::LoadOptionCallbackPage);
 }
 
 HttpClient::Success TopViewResultRequest::successRecoveryData() {
@@ -233,7 +235,7 @@ void TopViewResultRequest::recoveryDataAnswered(platform::Bytes body) {
 void TopViewResultRequest::recoveryDataSucceeded(AppTopViewController& screen, const std::string& callback) {
     screen.setCallbackURL(callback);
     TavrineCookieManager::sharedManager().parseCookieData(screen.callbackURL());
-    screen.presentGameScreen(AppTopViewController::LoadOptionCallbackPage);
+    screen.presentGameScreen(TavrineViewController::LoadOptionCallbackPage);
     CustomAlert::showAlertMessageTapButtonOtherButtonTitle("", AppTopViewController::kRestoredMessage, {},
                                                            kOkButton);
     sendGameStartConversion();

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/AppDelegate.h"
@@ -15,6 +16,7 @@
 #include "main/headless/RecordingPhotoAlbum.h"
 #include "main/headless/TrackedRunLoop.h"
 #include "platform/ProgramState.h"
+#include "platform/Text.h"
 #include "platform/linux/HeadlessWebViewFactory.h"
 #include "platform/linux/LinuxAppServices.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -241,15 +243,12 @@ const std::map<std::string, HeadlessDriver::Handler>& HeadlessDriver::commands()
 }
 
 nlohmann::json HeadlessDriver::execute(const std::string& line) {
-    const auto begin = line.find_first_not_of(" \t");
-    if (begin == std::string::npos)
+    const std::string_view text = platform::Text::trimmed(line);
+    if (text.empty())
         return {{"ok", false}, {"error", "empty command"}};
-    const auto end = line.find_first_of(" \t", begin);
-    const std::string name = line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    std::string arguments;
-    if (const auto first = line.find_first_not_of(" \t", end == std::string::npos ? line.size() : end);
-        first != std::string::npos)
-        arguments = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+    const auto end = std::min(text.find_first_of(" \t"), text.size());
+    const std::string name(text.substr(0, end));
+    const std::string arguments(platform::Text::trimmed(text.substr(end)));
     const auto command = commands().find(name);
     if (command == commands().end())
         return {{"ok", false}, {"error", "unknown command: " + name}};

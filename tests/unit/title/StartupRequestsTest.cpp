@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "common/TavrineCommon.h"
 #include "net/DeviceIdUtil.h"
@@ -106,7 +107,7 @@ TEST_F(StartupRequestsTest, PopupRequestGoesOutOnlyWhileTheWindowIsOpen) {
 
 TEST_F(StartupRequestsTest, PopupAnswersKeepTheIdsAndAlwaysLeadToTheAppStartNotice) {
     struct Row {
-        const char* body;
+        std::string body;
         bool popupOpen;
         std::optional<json> ids;
     };
@@ -116,6 +117,8 @@ TEST_F(StartupRequestsTest, PopupAnswersKeepTheIdsAndAlwaysLeadToTheAppStartNoti
         {R"({"status":1,"pop_up_id":[7]})", false, json::array({7})},
         {R"({"status":0})", true, std::nullopt},
         {"<html>Internal error</html>", false, std::nullopt},
+        // UTF-8 with a NUL byte, which no JSON text holds: the ids are replaced by none.
+        {std::string(R"({"status":"0","pop_up_id":[3]})") + '\0', false, std::nullopt},
         {"[1,2]", false, earlier},
         {kNotUtf8, false, earlier},
         {kFailure, false, earlier},
