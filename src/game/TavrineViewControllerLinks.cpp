@@ -4,7 +4,6 @@
 #include "BuildSettings.h"
 #include "common/CustomAlert.h"
 #include "common/TavrineCommon.h"
-#include "common/UserDefaultsKeys.h"
 #include "game/TavrineViewController.h"
 #include "net/TavrineCookieManager.h"
 #include "net/WebAccessUtil.h"
@@ -208,12 +207,8 @@ void TavrineViewController::moviePlayBackDidFinish(platform::MoviePlayer::Finish
 
 void TavrineViewController::handleTransferAnswer(const std::string& url) {
     const StringDictionary query = WebAccessUtil::parseURL(url);
-    platform::UserDefaults& defaults = *platform::current().userDefaults;
-    if (const auto snsId = valueOf(query, "sns_id"))
-        defaults.setString(UserDefaultsKeys::kSnsId, *snsId);
-    else
-        defaults.removeObjectForKey(UserDefaultsKeys::kSnsId);
-    defaults.synchronize();
+    WebAccessUtil::storeAnswerSnsId(valueOf(query, "sns_id"));
+    platform::current().userDefaults->synchronize();
     if (valueOf(query, "status") == std::string("0"))
         LinkSteps::finishTransfer(*this, valueOf(query, "call_back").value_or(""));
     else

@@ -21,6 +21,13 @@ constexpr const char* kUnknown = "unknown";
 // The web engine's own user agent, read once per run.
 constinit platform::ProgramSlot<std::string> defaultUserAgent;
 
+// The field with every CR, LF and NUL taken out, so a stored value or a device text that holds one still
+// gives a user agent that the loading sends.
+std::string userAgentField(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return text;
+}
+
 void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
     for (size_t at = text.find(placeholder); at != std::string::npos;
          at = text.find(placeholder, at + value.size()))
@@ -46,9 +53,10 @@ std::string WebAccessUtil::getCustomUserAgentString(const std::string& appId) {
     const auto snsId = services.userDefaults->stringForKey(UserDefaultsKeys::kSnsId);
     const std::pair<const char*, std::string> replacements[] = {
         {"__WEBVIEWAPP_VERSION__", kWebViewAppVersion},
-        {"__BUILD_MODEL__", platform::DeviceModelLookup::modelName(services.deviceProfile.modelIdentifier)},
-        {"__TELSERVICE__", getTelephonyService()},
-        {"__SNS_ID__", snsId.value_or(kUnknown)},
+        {"__BUILD_MODEL__",
+         userAgentField(platform::DeviceModelLookup::modelName(services.deviceProfile.modelIdentifier))},
+        {"__TELSERVICE__", userAgentField(getTelephonyService())},
+        {"__SNS_ID__", userAgentField(snsId.value_or(kUnknown))},
         {"__APP_ID__", appId},
     };
     std::string text = kCustomTemplate;
@@ -70,4 +78,18 @@ std::string WebAccessUtil::getTelephonyService() {
         if (*carrier == name)
             return code;
     return *carrier;
+}
+
+bool WebAccessUtil::fitsUserAgent(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+void WebAccessUtil::storeAnswerSnsId(const std::optional<std::string>& snsId) {
+    auto* defaults = platform::current().userDefaults;
+    if (!defaults || (snsId && !fitsUserAgent(*snsId)))
+        return;
+    if (snsId)
+        defaults->setString(UserDefaultsKeys::kSnsId, *snsId);
+    else
+        defaults->removeObjectForKey(UserDefaultsKeys::kSnsId);
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/StringDictionary.h"
 
@@ -19,6 +20,12 @@ class WebAccessUtil {
     static std::string getCustomUserAgentString(const std::string& appId);
     // The carrier code of the SIM: "softbank", "au", "docomo", another carrier's own name, or "unknown".
     static std::string getTelephonyService();
+    // Whether a text can be a field of the user agent: a header value with CR, LF or NUL is refused by
+    // the platform's loading, so such a field would stop every request.
+    static bool fitsUserAgent(std::string_view text);
+    // Stores an answer's sns id under "udSnsId", or removes the key when the answer names none. An id that
+    // cannot be a field of the user agent is not stored and the stored one stays.
+    static void storeAnswerSnsId(const std::optional<std::string>& snsId);
 
     // The top-level members of a JSON object answer as texts. None for an answer that cannot be read: a
     // body that is not UTF-8, or JSON whose top level is neither an object nor an empty array. A body that

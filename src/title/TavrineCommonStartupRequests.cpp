@@ -196,13 +196,14 @@ void failPopup(StartupRequest& request) {
 }
 
 // A key the answer lacks keeps what is stored, so a sparse answer neither forgets the player's sns id
-// nor a log flag the game screen still acts on.
+// nor a log flag the game screen still acts on. An sns id that the user agent cannot carry keeps the
+// stored one too.
 void storeAppStartAnswer(const StringDictionary& answer) {
     auto* defaults = platform::current().userDefaults;
     if (const auto logFlag = entry(answer, "log_flag"))
         defaults->setString(UserDefaultsKeys::kLogFlag, *logFlag);
     if (const auto snsId = entry(answer, "sns_id"); snsId && *snsId != "0")
-        defaults->setString(UserDefaultsKeys::kSnsId, *snsId);
+        WebAccessUtil::storeAnswerSnsId(snsId);
 }
 
 void finishAppStart(StartupRequest& request) {

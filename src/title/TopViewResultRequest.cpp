@@ -42,17 +42,6 @@ std::string withLineBreaks(std::string message) {
     return message;
 }
 
-// "udSnsId" follows the answer: its player id, or nothing when the answer names none.
-void storeSnsId(const std::optional<std::string>& snsId) {
-    auto* defaults = platform::current().userDefaults;
-    if (!defaults)
-        return;
-    if (snsId)
-        defaults->setString(UserDefaultsKeys::kSnsId, *snsId);
-    else
-        defaults->removeObjectForKey(UserDefaultsKeys::kSnsId);
-}
-
 }  // namespace
 
 TopViewResultRequest::TopViewResultRequest(AppTopViewController& target) : target_(target.weakRef()) {}
@@ -185,7 +174,7 @@ void TopViewResultRequest::startGameAnswered(platform::Bytes body) {
 void TopViewResultRequest::startGameSucceeded(AppTopViewController& screen, const StringDictionary& answer) {
     screen.setCallbackURL(*valueOf(answer, "call_back"));
     TavrineCookieManager::sharedManager().parseCookieData(screen.callbackURL());
-    storeSnsId(valueOf(answer, "sns_id"));
+    WebAccessUtil::storeAnswerSnsId(valueOf(answer, "sns_id"));
     if (auto* defaults = platform::current().userDefaults)
         defaults->setString(UserDefaultsKeys::kInstallDate, TavrineCommon::getNowDate("1"));
     sendGameStartConversion();
@@ -218,7 +207,7 @@ void TopViewResultRequest::recoveryDataAnswered(platform::Bytes body) {
     const std::optional<std::string> status = valueOf(*answer, "status");
     const std::optional<std::string> recoveryStatus = valueOf(*answer, "recovery_status");
     const std::optional<std::string> callback = valueOf(*answer, "call_back");
-    storeSnsId(valueOf(*answer, "sns_id"));
+    WebAccessUtil::storeAnswerSnsId(valueOf(*answer, "sns_id"));
     if (auto* defaults = platform::current().userDefaults)
         defaults->synchronize();
     if (!isText(status, "0") || (isText(recoveryStatus, "1") && !isNonEmpty(callback))) {

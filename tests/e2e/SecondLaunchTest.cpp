@@ -13,8 +13,8 @@ using nlohmann::json;
 class SecondLaunchTest : public E2eTest {
   protected:
     // A first run through the game start, which stores the session cookies and the user record.
-    void playFirstRun() {
-        startServer();
+    void playFirstRun(const std::vector<std::string>& serverArguments = {}) {
+        startServer(serverArguments);
         startDriver();
         reachTitleButtons();
         ASSERT_EQ(Answers::frontScreen(tapStart()), "TavrineViewController");
@@ -109,6 +109,36 @@ TEST_F(SecondLaunchTest, NotesLeadStraightToTheGameScreenWithTheStartPage) {
     if (views.empty())
         GTEST_SKIP() << "the game screen shows no web view yet";
     EXPECT_TRUE(views.front().value("url", "").ends_with("ios_app/showApp?app_id=17")) << web.dump();
+}
+
+// The platform names the player with an sns id holding CR LF. It goes into no stored value, since every
+// later request carries the stored id in its user agent and the loader refuses such a header: the next
+// launch on the same phone still reaches the game, and every request goes out.
+TEST_F(SecondLaunchTest, AnSnsIdWithALineBreakLocksNobodyOut) {
+    const std::string badId = R"("sns_id":"70\r\n01")";
+    ASSERT_NO_FATAL_FAILURE(playFirstRun({"--fault", "ios_app/appStartingNotify=json:{" + badId + "}",
+                                          "--fault", "ios_app/gameStartRequest=json:{" + badId + "}"}));
+    EXPECT_FALSE(userDefaults().contains("udSnsId")) << userDefaults().dump();
+
+    startDriver();
+    driver().command("events");
+    const json touch = driver().command("tap tag:1");
+    ASSERT_TRUE(touch.value("ok", false)) << touch.dump();
+    const json events = driver().command("events");
+    EXPECT_EQ(Answers::screenEvents(events), std::vector<std::string>{"TavrineViewController"})
+        << events.dump();
+    EXPECT_TRUE(Answers::events(events, "alert", "title", "通信エラー").empty()) << events.dump();
+    quitDriver();
+
+    const auto lines = secondRunRequests();
+    for (const char* path :
+         {"platform /ios_app/session_check", "platform /ios_app/appStartingNotify?app_id=17",
+          "platform /ios_app/download_file_version_request"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), path), lines.end()) << path;
+    for (const json& request : server().requests()) {
+        const std::string agent = request.value("headers", json::object()).value("User-Agent", "");
+        EXPECT_NE(agent.find("; OpensocialOwnerId/unknown/;"), std::string::npos) << request.dump();
+    }
 }
 
 }  // namespace

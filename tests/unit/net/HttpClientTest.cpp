@@ -59,17 +59,23 @@ TEST_F(HttpClientTest, ATransportFailureReachesOnlyTheFailureCallback) {
     EXPECT_TRUE(bodies.empty());
 }
 
-TEST_F(HttpClientTest, AUserAgentWithALineBreakIsRefusedAndEndsInTheFailureCallback) {
+// A stored sns id holding CR, LF or NUL can neither split the header nor stop the request: the user
+// agent carries the id without them.
+TEST_F(HttpClientTest, AStoredSnsIdWithALineBreakGoesOutWithoutIt) {
     const std::string snsIds[] = {"1\r\nX-Injected: yes", "1\n", std::string("1\0", 2)};
-    for (const auto& snsId : snsIds) {
-        errors.clear();
-        defaults().setString("udSnsId", snsId);
+    const std::string expected[] = {"1X-Injected: yes", "1", "1"};
+    for (std::size_t i = 0; i < std::size(snsIds); ++i) {
+        defaults().setString("udSnsId", snsIds[i]);
         send(request(16));
-        fakes.runUntilIdle();
-        EXPECT_EQ(errors, std::vector<int>{UrlError::BadUrl});
+        ASSERT_EQ(loader().requestCount(), i + 1);
+        const auto& headers = loader().request(i).request.headers;
+        ASSERT_EQ(headers.size(), 1u);
+        EXPECT_NE(headers[0].second.find("OpensocialOwnerId/" + expected[i] + "/;"), std::string::npos)
+            << headers[0].second;
+        EXPECT_TRUE(WebAccessUtil::fitsUserAgent(headers[0].second));
     }
-    EXPECT_EQ(loader().requestCount(), 0u);
-    EXPECT_TRUE(bodies.empty());
+    fakes.runUntilIdle();
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(HttpClientTest, ADictionaryWithoutAUrlFailsOnALaterTurn) {

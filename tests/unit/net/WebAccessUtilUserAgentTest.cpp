@@ -5,6 +5,7 @@
 
 using platform::fake::FakePlatformTest;
 using platform::fake::FakeWebEngine;
+using namespace std::string_literals;
 
 namespace {
 
@@ -32,6 +33,8 @@ TEST_F(WebAccessUtilUserAgentTest, FillsTheTemplateFromTheDeviceAndTheStoredSnsI
         {Json(""), "ドコモ", "iPhone99,9", agentFor("Unknown iOS device", "docomo", "")},
         {Json("9"), "Carrier X", "x86_64", agentFor("Simulator", "Carrier X", "9")},
         {Json("9"), "kddi", "iPhone4,1", agentFor("iPhone 4S", "kddi", "9")},
+        // CR, LF and NUL, which no request header may hold, are left out of every field.
+        {Json("70\r\n01\0"s), "Car\rrier\0"s, "iPhone4,1", agentFor("iPhone 4S", "Carrier", "7001")},
     };
     for (const auto& c : cases) {
         if (c.snsId)
@@ -59,4 +62,23 @@ TEST_F(WebAccessUtilUserAgentTest, JoinsBothPartsWithNothingBetween) {
     EXPECT_EQ(full, std::string(FakeWebEngine::kEngineUserAgent) +
                         "; HestralWebview/1.1.0; DeviceName/iPhone 4S; "
                         "TelService/unknown/; OpensocialOwnerId/unknown/; AppId/17/");
+}
+
+// An answer's sns id that the user agent could not carry leaves the stored one; a missing one removes it.
+TEST_F(WebAccessUtilUserAgentTest, AnswerSnsIdsThatTheAgentCannotCarryAreNotStored) {
+    const struct {
+        std::optional<std::string> answer;
+        std::optional<std::string> stored;
+    } cases[] = {
+        {"12345678", "12345678"},     {"70\r\n01", "old"}, {"70\n01", "old"}, {"7001\0"s, "old"}, {"", ""},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.answer));
+        defaults().setString("udSnsId", "old");
+        WebAccessUtil::storeAnswerSnsId(c.answer);
+        EXPECT_EQ(defaults().stringForKey("udSnsId"), c.stored);
+    }
+    EXPECT_TRUE(WebAccessUtil::fitsUserAgent("a b\t;c"));
+    EXPECT_FALSE(WebAccessUtil::fitsUserAgent("a\0"s));
 }
