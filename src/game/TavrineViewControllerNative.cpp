@@ -12,6 +12,7 @@
 #include "net/WebAccessUtil.h"
 #include "platform/Platform.h"
 #include "platform/RunLoop.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActivityIndicatorView.h"
 
@@ -30,11 +31,11 @@ constexpr const char* kForceDeviceTokenDone = "ver1.0";
 
 constexpr const char* kRegistAdIdDone = "complete";
 constexpr int kDeviceTokenSends = 5;
-// The platform's text for a value that is absent, which the game site has always received.
-constexpr const char* kAbsentValue = "(null)";
 
+// A value never stored goes out as the platform's text for an absent object, which the game site has
+// always received.
 std::string storedText(const std::string& key) {
-    return platform::current().userDefaults->stringForKey(key).value_or(kAbsentValue);
+    return platform::current().userDefaults->stringForKey(key).value_or(platform::Text::kAbsentObject);
 }
 
 std::string withEscapedSpaces(std::string text) {

@@ -15,6 +15,9 @@ class Text {
   public:
     Text() = delete;
 
+    // The platform's text for an absent object where a format puts one in a text.
+    static constexpr const char* kAbsentObject = "(null)";
+
     // UTF-8 as the platform decodes it: code points up to U+10FFFF in their shortest form, no surrogate
     // halves. A NUL byte is a character like any other.
     static bool isValidUtf8(std::string_view bytes);

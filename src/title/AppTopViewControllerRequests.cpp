@@ -5,6 +5,7 @@
 #include "game/TavrineViewController.h"
 #include "net/HttpClient.h"
 #include "net/HttpRequestSetting.h"
+#include "platform/Text.h"
 #include "title/AppTopViewController.h"
 #include "title/TopViewResultRequest.h"
 #include "title/TopViewTapAlert.h"
@@ -125,9 +126,10 @@ void AppTopViewController::GameStart() {
 }
 
 void AppTopViewController::showRecoveryPrompt() {
-    // A prompt without the player id still reads as a sentence: "(ID:)" rather than a placeholder word.
+    // The id goes in as the format puts an object in a text, so an answer without one reads "(ID:(null))".
     const std::string message = std::string(CustomAlert::kRecoveryPromptPrefix) +
-                                recovery_.checkOldDataSnsId.value_or("") + kRecoveryPromptSuffix;
+                                recovery_.checkOldDataSnsId.value_or(platform::Text::kAbsentObject) +
+                                kRecoveryPromptSuffix;
     endFlow();
     CustomAlert::showAlertMessageTapButtonCancelButtonTitleOtherButtonTitle(
         "", message, services_.tapAlertManager->tapRecoveryConfirm(), kStartOverButton, kRecoverButton);

@@ -159,7 +159,8 @@ void readPopupAnswer(const std::string& body) {
     if (!answer.is_object())
         return;
     const auto status = answer.find("status");
-    const std::string statusText = status == answer.end() ? "(null)" : valueText(*status);
+    const std::string statusText =
+        status == answer.end() ? platform::Text::kAbsentObject : valueText(*status);
     const auto ids = answer.find("pop_up_id");
     state.popupIds = ids == answer.end() ? std::nullopt : std::optional<nlohmann::json>(*ids);
     if (statusText == "0")

@@ -48,8 +48,8 @@ TEST_F(TitleFlowTest, MaintenanceShowsTheNoticeAndStartsNothing) {
 class RecoveryTest : public TitleFlowTest {
   protected:
     // From a fresh phone with data on the server to the recovery prompt; the player id it names.
-    std::string reachRecoveryPrompt() {
-        startServer({"--recovery-data"});
+    std::string reachRecoveryPrompt(const std::vector<std::string>& serverArguments = {"--recovery-data"}) {
+        startServer(serverArguments);
         startDriver();
         reachTitleButtons();
         const json title = driver().command("tree");
@@ -82,6 +82,16 @@ TEST_F(RecoveryTest, RecoverRestoresThePlayerAndPresentsTheGameScreen) {
     EXPECT_EQ(countRequests("/ios_app/gameStartRequest"), 0);
     EXPECT_EQ(userDefaults().value("udSnsId", ""), player);
     EXPECT_FALSE(userDefaults().contains("udInstallDate")) << "a recovery is no install";
+}
+
+// A recovery-check answer without a player id still names one in the prompt: the platform's text for
+// the absent id.
+TEST_F(RecoveryTest, APromptWithoutAPlayerIdShowsNull) {
+    const std::string player = reachRecoveryPrompt(
+        {"--fault",
+         R"(ios_app/recovery_confirm_request=json:{"status":"0","confirm_status":"0","sns_id":null})"});
+    EXPECT_EQ(player, "(null)");
+    EXPECT_TRUE(frontAlert().value("message", "").ends_with("\n(ID:(null))"));
 }
 
 TEST_F(RecoveryTest, StartingAfreshAsksAgainAndStartsTheGameOnYes) {
