@@ -80,6 +80,12 @@ std::optional<Fault> FaultSwitches::parseMode(const std::string& mode) {
         return Fault{plain->second, nullptr};
     if (mode.rfind("huge:", 0) == 0)
         return hugeMode(mode.substr(5));
+    const std::string textPrefix = "text:";
+    if (mode.rfind(textPrefix, 0) == 0) {
+        Fault fault{Fault::Kind::Text, nullptr};
+        fault.text = mode.substr(textPrefix.size());
+        return fault;
+    }
     const std::string prefix = "json:";
     if (mode.rfind(prefix, 0) != 0)
         return std::nullopt;
@@ -172,6 +178,9 @@ void FaultSwitches::apply(const Fault& fault, Reply& reply) {
             return;
         case Fault::Kind::Huge:
             pad(reply, fault.size);
+            return;
+        case Fault::Kind::Text:
+            reply = Reply{200, "text/plain; charset=utf-8", fault.text, std::nullopt, {}, {}};
             return;
         case Fault::Kind::Refuse:
         case Fault::Kind::Hang:

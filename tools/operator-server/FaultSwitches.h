@@ -10,17 +10,18 @@
 
 // A fault that one request path answers with instead of its normal answer.
 struct Fault {
-    enum class Kind { Refuse, Hang, Html, Truncated, NonUtf8, Json, Huge };
+    enum class Kind { Refuse, Hang, Html, Truncated, NonUtf8, Json, Huge, Text };
     Kind kind = Kind::Html;
     nlohmann::json patch;  // only for Kind::Json: merged over the normal answer
     std::size_t size = 0;  // only for Kind::Huge: the bytes of padding added to the normal answer
+    std::string text{};    // only for Kind::Text: the whole body
 };
 
 // The fault switches per request path. The switches given on the command line form the baseline that a
 // reset returns to, so a test that started the server with a switch keeps it across resets.
 class FaultSwitches {
   public:
-    // Reads a mode text: refuse, hang, html, truncated, nonutf8, json:{...} or huge:BYTES.
+    // Reads a mode text: refuse, hang, html, truncated, nonutf8, json:{...}, huge:BYTES or text:....
     static std::optional<Fault> parseMode(const std::string& mode);
     // Request paths are compared without a leading or trailing "/" mattering and without any query.
     static std::string normalizePath(const std::string& path);
@@ -36,7 +37,7 @@ class FaultSwitches {
 
     std::optional<Fault> find(const std::string& path) const;
     // Rewrites a normal answer by a fault of the kinds that still answer (html, truncated, nonutf8, json,
-    // huge).
+    // huge, text).
     static void apply(const Fault& fault, Reply& reply);
 
   private:

@@ -281,6 +281,11 @@ TEST_F(OperatorServerTest, FaultModesReplaceTheNormalAnswer) {
          [](const Answer& a) {
              EXPECT_EQ(a.parsed(), json({{"status", "0"}, {"message", ""}, {"padding", "xxxxx"}}));
          }},
+        {"text:/battle/\nx:\n",
+         [](const Answer& a) {
+             EXPECT_EQ(a.status, 200u);
+             EXPECT_EQ(a.body, "/battle/\nx:\n");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -513,6 +518,8 @@ TEST(FaultSwitchesTest, ReadsModesAndPaths) {
         {"nonutf8", Fault::Kind::NonUtf8},
         {R"(json:{"status":"1"})", Fault::Kind::Json},
         {"huge:1048576", Fault::Kind::Huge},
+        {"text:a\nb:", Fault::Kind::Text},
+        {"text:", Fault::Kind::Text},
         {"json:[1]", std::nullopt},
         {"huge:", std::nullopt},
         {"huge:1e6", std::nullopt},
