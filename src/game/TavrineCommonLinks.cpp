@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/TavrineCommon.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int TavrineCommon::checkLinkKey(const std::string& command) {
 }
 
 bool TavrineCommon::searchLinkKey(const std::string& text, const std::string& key) {
-    return text.find("@" + key) != std::string::npos;
+    return platform::Text::contains(text, "@" + key);
 }
 
 // The part before the first "@" takes part in the walk too, so a command written without its prefix

@@ -15,10 +15,6 @@ constexpr const char* kNoMatchMarker = "NULL";
 // The stored volume and its value when none is stored.
 constexpr const char* kDefaultBgmVolume = "1.0f";
 
-bool contains(const std::string& text, const std::string& entry) {
-    return text.find(entry) != std::string::npos;
-}
-
 // The three players of the application delegate with the track each plays.
 std::array<std::pair<const char*, std::shared_ptr<AudioPlayer>>, 3> players(const AppDelegate* delegate) {
     if (!delegate)
@@ -40,7 +36,7 @@ void TavrineViewController::checkBgm(const std::string& url) {
     if (setChangeBGM(url, settings_.albumKeywordList, settings_.nonAlbumPlayList, AudioPlayer::kAlbumBgm))
         return;
     for (const std::string& entry : settings_.stopKeywordList) {
-        if (contains(url, entry)) {
+        if (platform::Text::contains(url, entry)) {
             changeBGM("", false);
             return;
         }
@@ -49,7 +45,8 @@ void TavrineViewController::checkBgm(const std::string& url) {
         music_.bgmChange = AudioPlayer::kBaseBgm;
 }
 
-// An empty keyword list matches every address; an entry "NULL" ends the walk without a match.
+// An empty keyword list matches every address, an empty entry none; an entry "NULL" ends the walk
+// without a match.
 bool TavrineViewController::setChangeBGM(const std::string& url, const std::vector<std::string>& keywordList,
                                          const std::vector<std::string>& noPlayList,
                                          const std::string& trackName) {
@@ -57,7 +54,7 @@ bool TavrineViewController::setChangeBGM(const std::string& url, const std::vect
     for (const std::string& entry : keywordList) {
         if (entry == kNoMatchMarker)
             return false;
-        if (contains(url, entry)) {
+        if (platform::Text::contains(url, entry)) {
             matched = true;
             break;
         }
@@ -65,7 +62,7 @@ bool TavrineViewController::setChangeBGM(const std::string& url, const std::vect
     if (!matched)
         return false;
     for (const std::string& entry : noPlayList) {
-        if (contains(url, entry)) {
+        if (platform::Text::contains(url, entry)) {
             if (!music_.playBgmName.empty())
                 changeBGM("", false);
             return true;

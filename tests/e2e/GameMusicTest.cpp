@@ -72,5 +72,19 @@ TEST_F(GameMusicTest, TracksChangeWithThePageAddress) {
         ADD_FAILURE() << "unexpected " << event.dump();
 }
 
+// A downloaded keyword list whose no-play line has nothing after ":" holds an empty entry, which no
+// address contains: the battle page still gets its track.
+TEST_F(GameMusicTest, AnEmptyNoPlayEntryStopsNothing) {
+    ASSERT_NO_FATAL_FAILURE(startGame(
+        {}, {"--fault",
+             "files/appli_downloads/iosapp/settings/battle_music_play_url.txt=text:/battle/\nnobgm:\n"}));
+    navigate(site() + "/battle/top");
+    EXPECT_EQ(audioActions(driver().command("events")),
+              (std::vector<std::string>{"stop quarlo_base.mp3", "play quarlo_battle.mp3"}));
+    navigate(site() + "/battle/movie");
+    EXPECT_EQ(audioActions(driver().command("events")), std::vector<std::string>{})
+        << "no entry of this list stops a battle page";
+}
+
 }  // namespace
 }  // namespace e2e
