@@ -1,5 +1,6 @@
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/TavrineCommon.h"
@@ -18,12 +19,6 @@ constexpr std::array<std::pair<const char*, TavrineCommon::LinkAction>, 7> kLink
     {"new_webview_url", TavrineCommon::LinkActionNewWebviewUrl},
 }};
 
-std::string removingAll(std::string text, const std::string& piece) {
-    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at))
-        text.erase(at, piece.size());
-    return text;
-}
-
 }  // namespace
 
 int TavrineCommon::checkLinkKey(const std::string& command) {
@@ -38,16 +33,18 @@ bool TavrineCommon::searchLinkKey(const std::string& text, const std::string& ke
 }
 
 // The part before the first "@" takes part in the walk too, so a command written without its prefix
-// still finds a key that opens the text.
+// still finds a key that opens the text. Each part is looked at once and in place, so the walk takes one
+// pass over the command.
 std::string TavrineCommon::getLinkKeyValue(const std::string& text, const std::string& key) {
+    const std::string_view command(text);
     std::string::size_type begin = 0;
     while (true) {
-        const auto end = text.find('@', begin);
-        const std::string part =
-            text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        const auto end = command.find('@', begin);
+        const std::string_view part =
+            command.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
         if (part.starts_with(key))
-            return removingAll(part, key + "=");
-        if (end == std::string::npos)
+            return platform::Text::removingAll(part, key + "=");
+        if (end == std::string_view::npos)
             return "";
         begin = end + 1;
     }

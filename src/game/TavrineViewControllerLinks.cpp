@@ -12,6 +12,7 @@
 #include "platform/MoviePlayer.h"
 #include "platform/PhotoAlbum.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "platform/TrackingServices.h"
 #include "platform/UrlLoader.h"
 #include "platform/UserDefaults.h"
@@ -71,10 +72,7 @@ struct TavrineViewController::LinkSteps {
 // Link commands.
 
 bool TavrineViewController::setLinkKeyAction(const std::string& url) {
-    std::string command = url;
-    const std::string prefix = TavrineCommon::kLinkCommandPrefix;
-    for (auto at = command.find(prefix); at != std::string::npos; at = command.find(prefix, at))
-        command.erase(at, prefix.size());
+    const std::string command = platform::Text::removingAll(url, TavrineCommon::kLinkCommandPrefix);
     switch (TavrineCommon::checkLinkKey(command)) {
         case TavrineCommon::LinkActionUrl:
             if (auto* host = platform::current().applicationHost)

@@ -178,6 +178,20 @@ std::string_view Text::trimmed(std::string_view text, std::string_view character
     return text.substr(first, text.find_last_not_of(characters) + 1 - first);
 }
 
+std::string Text::removingAll(std::string_view text, std::string_view piece) {
+    if (piece.empty())
+        return std::string(text);
+    std::string kept;
+    kept.reserve(text.size());
+    std::size_t from = 0;
+    for (auto at = text.find(piece); at != std::string_view::npos; at = text.find(piece, from)) {
+        kept.append(text.substr(from, at - from));
+        from = at + piece.size();
+    }
+    kept.append(text.substr(from));
+    return kept;
+}
+
 std::int32_t Text::leadingInteger(std::string_view text) {
     std::size_t at = skipSpaceAndSign(text);
     const bool negative = at > 0 && text[at - 1] == '-';

@@ -39,6 +39,9 @@ class Text {
     static bool contains(std::string_view text, std::string_view pattern);
     // The text without the given characters at its start and its end.
     static std::string_view trimmed(std::string_view text, std::string_view characters = " \t");
+    // The text with every occurrence of the piece removed, found from left to right without overlapping;
+    // an occurrence that only the removal forms stays. In one pass over the text, however many there are.
+    static std::string removingAll(std::string_view text, std::string_view piece);
 
     // The number that opens a text, as the platform's intValue and floatValue read it: ASCII white space
     // is skipped, then a sign and digits (for a decimal also a fraction and an exponent); 0 when no number

@@ -68,6 +68,36 @@ TEST(Text, PrefixContainmentAndTrimming) {
     EXPECT_EQ(Text::trimmed("\n a;\r", " \n\r;"), "a");
 }
 
+// Removal in one pass gives what removing the first occurrence again and again from where the last one
+// stood gave.
+TEST(Text, RemovesEveryOccurrenceLeftToRight) {
+    EXPECT_EQ(Text::removingAll("link:app_control@url=xlink:app_control", "link:app_control"), "@url=x");
+    EXPECT_EQ(Text::removingAll("url=url=a", "url="), "a");
+    EXPECT_EQ(Text::removingAll("urlurl==", "url="), "url=");  // formed by the removal: it stays
+    EXPECT_EQ(Text::removingAll("aaa", "aa"), "a");
+    EXPECT_EQ(Text::removingAll("abc", ""), "abc");
+    EXPECT_EQ(Text::removingAll("", "x"), "");
+
+    const auto removedOneByOne = [](std::string text, const std::string& piece) {
+        for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at))
+            text.erase(at, piece.size());
+        return text;
+    };
+    const char* const pieces[] = {"ab", "a", "b", "ba", "=", "ab="};
+    unsigned seed = 7;
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        for (int i = 0; i < 24; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        for (const std::string piece : {"ab", "aba", "ab="}) {
+            SCOPED_TRACE(text + " / " + piece);
+            EXPECT_EQ(Text::removingAll(text, piece), removedOneByOne(text, piece));
+        }
+    }
+}
+
 TEST(Text, LeadingNumbersSaturateAndNeverThrow) {
     const struct {
         const char* text;
