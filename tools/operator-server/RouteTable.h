@@ -56,7 +56,7 @@ class RouteTable {
     Reply shopPage(const Request& request) const;
     Reply purchaseReport(const Request& request) const;
     Reply settingFile(const Request& request) const;
-    Reply sampleImage() const;
+    Reply sampleImage(const std::string& name, const std::string& contentType) const;
 
     DemoContent& content_;
     Routes platform_;

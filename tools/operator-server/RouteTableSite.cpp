@@ -56,7 +56,8 @@ void RouteTable::addSiteRequests() {
         return nativeReply({{"result", request.param("accd").empty() ? "0" : "1"}});
     };
     routes["/charge/callback"] = [this](const Request& request) { return purchaseReport(request); };
-    routes["/img/sample.png"] = [this](const Request&) { return sampleImage(); };
+    routes["/img/sample.png"] = [this](const Request&) { return sampleImage("sample.png", "image/png"); };
+    routes["/img/sample.gif"] = [this](const Request&) { return sampleImage("sample.gif", "image/gif"); };
     site_.prefixes.emplace_back(kSettingsPrefix,
                                 [this](const Request& request) { return settingFile(request); });
 }
@@ -142,12 +143,12 @@ Reply RouteTable::settingFile(const Request& request) const {
     return reply;
 }
 
-Reply RouteTable::sampleImage() const {
-    auto bytes = content_.readFile("img/sample.png");
+Reply RouteTable::sampleImage(const std::string& name, const std::string& contentType) const {
+    auto bytes = content_.readFile("img/" + name);
     if (!bytes)
         return notFound();
     Reply reply;
-    reply.contentType = "image/png";
+    reply.contentType = contentType;
     reply.body = std::move(*bytes);
     return reply;
 }
