@@ -9,6 +9,7 @@
 #include "net/WebAccessUtil.h"
 #include "platform/ApplicationHost.h"
 #include "platform/Bundle.h"
+#include "platform/ImageDecoder.h"
 #include "platform/MoviePlayer.h"
 #include "platform/PhotoAlbum.h"
 #include "platform/Platform.h"
@@ -40,11 +41,11 @@ void showNotice(const std::string& title, const std::string& message) {
     CustomAlert::showAlertMessageTapButtonOtherButtonTitle(title, message, nullptr, kOkButton);
 }
 
-// The photo album takes PNG and JPEG pictures only; anything else (an error page, say) is no image.
+// A picture is what the platform's image decoding makes of the bytes; anything else (an error page, a
+// picture cut short) is no image.
 bool isImageData(const platform::Bytes& bytes) {
-    static const std::string png("\x89PNG\r\n\x1a\n", 8);
-    static const std::string jpeg("\xff\xd8\xff", 3);
-    return bytes.starts_with(png) || bytes.starts_with(jpeg);
+    const auto* decoder = platform::current().imageDecoder;
+    return decoder && decoder->decodeImage(bytes);
 }
 
 bool isWebAddress(const std::string& url) {

@@ -10,8 +10,9 @@ namespace platform {
 class PhotoAlbum {
   public:
     virtual ~PhotoAlbum() = default;
-    // Saves PNG or JPEG bytes as a new picture; the completion runs on a later turn of the loop, with
-    // false when the bytes are no such image or the picture could not be written.
+    // Saves the bytes of a picture that the platform's image decoding reads as a new picture; the
+    // completion runs on a later turn of the loop, with false when the bytes do not decode or the picture
+    // could not be written.
     virtual void saveImage(const Bytes& imageBytes, std::function<void(bool saved)> completion) = 0;
 };
 

@@ -24,6 +24,7 @@ class InstallAttributionService;
 class AdConversionService;
 class WebViewFactory;
 class PhotoAlbum;
+class ImageDecoder;
 class ProgressOverlay;
 class PaymentQueue;
 class ProductRequestFactory;
@@ -52,6 +53,7 @@ struct Services {
     AdConversionService* adConversion = nullptr;
     WebViewFactory* webViewFactory = nullptr;
     PhotoAlbum* photoAlbum = nullptr;
+    ImageDecoder* imageDecoder = nullptr;
     ProgressOverlay* progressOverlay = nullptr;
     PaymentQueue* paymentQueue = nullptr;
     ProductRequestFactory* productRequestFactory = nullptr;

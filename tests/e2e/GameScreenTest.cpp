@@ -118,5 +118,29 @@ TEST_F(GameScreenTest, CommandsOfTheAppControlPageActWithoutLeavingThePage) {
     EXPECT_EQ(gameUrl(), controlPage);
 }
 
+// What the image decoding reads is saved, a GIF as well as a PNG, and bytes that are no picture are not:
+// the error page of a missing picture ends in the failure notice without reaching the album.
+TEST_F(GameScreenTest, SaveImageKeepsWhatDecodes) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    const struct {
+        const char* path;
+        bool saved;
+    } cases[] = {{"/img/sample.gif", true}, {"/img/sample.png", true}, {"/img/missing.gif", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        navigate(std::string("link:app_control@save_image=") + site() + c.path);
+        const json events = driver().command("events");
+        const auto saved = Answers::events(events, "saveImage");
+        ASSERT_EQ(saved.size(), c.saved ? 1u : 0u) << events.dump();
+        for (const json& event : saved)
+            EXPECT_TRUE(event.value("saved", false)) << events.dump();
+        const char* notice = c.saved ? "画像の保存が完了しました。" : "画像の保存に失敗しました。";
+        EXPECT_EQ(Answers::events(events, "alert", "message", notice).size(), 1u) << events.dump();
+        EXPECT_TRUE(driver().command("alert-tap 0").value("ok", false));
+        driver().command("events");
+        EXPECT_EQ(countRequests(c.path), 1);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

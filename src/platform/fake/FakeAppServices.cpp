@@ -10,6 +10,7 @@ FakeAppServices::FakeAppServices(RunLoop& loop, NotificationCenter& notification
       localNotificationCenter_(std::make_unique<FakeLocalNotificationCenter>(loop)),
       installAttribution_(std::make_unique<FakeInstallAttributionService>()),
       adConversion_(std::make_unique<FakeAdConversionService>()),
+      imageDecoder_(std::make_unique<FakeImageDecoder>()),
       photoAlbum_(std::make_unique<FakePhotoAlbum>(loop)) {}
 
 void FakeAppServices::fill(Services& services) {
@@ -20,6 +21,7 @@ void FakeAppServices::fill(Services& services) {
     services.localNotificationCenter = localNotificationCenter_.get();
     services.installAttribution = installAttribution_.get();
     services.adConversion = adConversion_.get();
+    services.imageDecoder = imageDecoder_.get();
     services.photoAlbum = photoAlbum_.get();
 }
 

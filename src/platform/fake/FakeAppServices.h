@@ -7,6 +7,7 @@
 #include "platform/fake/FakeAdConversionService.h"
 #include "platform/fake/FakeApplicationHost.h"
 #include "platform/fake/FakeAudioTrackFactory.h"
+#include "platform/fake/FakeImageDecoder.h"
 #include "platform/fake/FakeInstallAttributionService.h"
 #include "platform/fake/FakeLocalNotificationCenter.h"
 #include "platform/fake/FakeMoviePlayerFactory.h"
@@ -15,8 +16,8 @@
 namespace platform::fake {
 
 // The application-level services of the fake platform: the application host, the bundle (read from the
-// real resources folder of the paths), sound, movies, local notifications, the two tracking services and
-// the photo album.
+// real resources folder of the paths), sound, movies, local notifications, the two tracking services, the
+// image decoding and the photo album.
 class FakeAppServices {
   public:
     FakeAppServices(RunLoop& loop, NotificationCenter& notifications, const Paths& paths);
@@ -33,6 +34,7 @@ class FakeAppServices {
     FakeLocalNotificationCenter& localNotificationCenter() { return *localNotificationCenter_; }
     FakeInstallAttributionService& installAttribution() { return *installAttribution_; }
     FakeAdConversionService& adConversion() { return *adConversion_; }
+    FakeImageDecoder& imageDecoder() { return *imageDecoder_; }
     FakePhotoAlbum& photoAlbum() { return *photoAlbum_; }
 
   private:
@@ -43,6 +45,7 @@ class FakeAppServices {
     std::unique_ptr<FakeLocalNotificationCenter> localNotificationCenter_;
     std::unique_ptr<FakeInstallAttributionService> installAttribution_;
     std::unique_ptr<FakeAdConversionService> adConversion_;
+    std::unique_ptr<FakeImageDecoder> imageDecoder_;
     std::unique_ptr<FakePhotoAlbum> photoAlbum_;
 };
 

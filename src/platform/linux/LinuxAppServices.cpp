@@ -15,7 +15,8 @@ LinuxAppServices::LinuxAppServices(RunLoop& loop, NotificationCenter& notificati
       trackingLog_(std::make_unique<LinuxTrackingLog>(loop, paths.preferencesDirectory)),
       installAttribution_(std::make_unique<LinuxInstallAttributionService>(*trackingLog_)),
       adConversion_(std::make_unique<LinuxAdConversionService>(*trackingLog_)),
-      photoAlbum_(std::make_unique<LinuxPhotoAlbum>(loop, paths.picturesDirectory)) {}
+      imageDecoder_(std::make_unique<LinuxImageDecoder>()),
+      photoAlbum_(std::make_unique<LinuxPhotoAlbum>(loop, paths.picturesDirectory, *imageDecoder_)) {}
 
 void LinuxAppServices::fill(Services& services) {
     services.applicationHost = applicationHost_.get();
@@ -25,6 +26,7 @@ void LinuxAppServices::fill(Services& services) {
     services.localNotificationCenter = localNotificationCenter_.get();
     services.installAttribution = installAttribution_.get();
     services.adConversion = adConversion_.get();
+    services.imageDecoder = imageDecoder_.get();
     services.photoAlbum = photoAlbum_.get();
 }
 

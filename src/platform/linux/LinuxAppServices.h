@@ -8,6 +8,7 @@
 #include "platform/linux/HeadlessMoviePlayerFactory.h"
 #include "platform/linux/LinuxAdConversionService.h"
 #include "platform/linux/LinuxApplicationHost.h"
+#include "platform/linux/LinuxImageDecoder.h"
 #include "platform/linux/LinuxInstallAttributionService.h"
 #include "platform/linux/LinuxLocalNotificationCenter.h"
 #include "platform/linux/LinuxPhotoAlbum.h"
@@ -17,7 +18,7 @@ namespace platform {
 
 // The application-level services of the Linux platform without a display: the application host, the
 // bundle, silent sound and movies on the loop's clock, the persisted local notifications, the two
-// tracking recorders and the photo-album folder.
+// tracking recorders, the image decoding and the photo-album folder.
 class LinuxAppServices {
   public:
     LinuxAppServices(
@@ -37,6 +38,7 @@ class LinuxAppServices {
     LinuxTrackingLog& trackingLog() { return *trackingLog_; }
     LinuxInstallAttributionService& installAttribution() { return *installAttribution_; }
     LinuxAdConversionService& adConversion() { return *adConversion_; }
+    LinuxImageDecoder& imageDecoder() { return *imageDecoder_; }
     LinuxPhotoAlbum& photoAlbum() { return *photoAlbum_; }
 
   private:
@@ -48,6 +50,7 @@ class LinuxAppServices {
     std::unique_ptr<LinuxTrackingLog> trackingLog_;
     std::unique_ptr<LinuxInstallAttributionService> installAttribution_;
     std::unique_ptr<LinuxAdConversionService> adConversion_;
+    std::unique_ptr<LinuxImageDecoder> imageDecoder_;
     std::unique_ptr<LinuxPhotoAlbum> photoAlbum_;
 };
 

@@ -31,12 +31,8 @@ bool writeAll(int fd, const Bytes& bytes) {
 
 }  // namespace
 
-std::optional<std::string> LinuxPhotoAlbum::imageExtension(const Bytes& bytes) {
-    if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0)
-        return "png";
-    if (bytes.compare(0, 3, "\xFF\xD8\xFF") == 0)
-        return "jpg";
-    return std::nullopt;
+std::string LinuxPhotoAlbum::imageExtension(const DecodedImage& image) {
+    return image.format == "jpeg" ? "jpg" : image.format;
 }
 
 std::optional<std::string> LinuxPhotoAlbum::write(const Bytes& bytes, const std::string& extension) {
@@ -64,8 +60,8 @@ std::optional<std::string> LinuxPhotoAlbum::write(const Bytes& bytes, const std:
 
 void LinuxPhotoAlbum::saveImage(const Bytes& imageBytes, std::function<void(bool saved)> completion) {
     std::optional<std::string> saved;
-    if (auto extension = imageExtension(imageBytes))
-        saved = write(imageBytes, *extension);
+    if (const auto image = decoder_.decodeImage(imageBytes))
+        saved = write(imageBytes, imageExtension(*image));
     if (saved)
         lastSaved_ = saved;
     loop_.post([completion = std::move(completion), ok = saved.has_value()] {

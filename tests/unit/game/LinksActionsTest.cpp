@@ -117,6 +117,7 @@ struct SaveFailureCase {
 
 const SaveFailureCase kSaveFailureCases[] = {
     {"jpeg saved", kImageUrl, kJpeg, true, true},
+    {"gif saved", kImageUrl, std::string("GIF89a-image-bytes"), true, true},
     {"album failure", kImageUrl, kPng, false, true},
     {"error page instead of an image", kImageUrl, std::string("<html>not found</html>"), true, false},
     {"empty download", kImageUrl, std::string(), true, false},

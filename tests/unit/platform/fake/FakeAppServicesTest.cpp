@@ -19,6 +19,7 @@ TEST(FakeAppServices, FillsEveryApplicationEntry) {
     EXPECT_EQ(services.localNotificationCenter, &app.localNotificationCenter());
     EXPECT_EQ(services.installAttribution, &app.installAttribution());
     EXPECT_EQ(services.adConversion, &app.adConversion());
+    EXPECT_EQ(services.imageDecoder, &app.imageDecoder());
     EXPECT_EQ(services.photoAlbum, &app.photoAlbum());
     EXPECT_EQ(services.runLoop, nullptr);
 }

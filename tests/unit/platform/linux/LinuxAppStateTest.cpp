@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxAppServices.h"
 #include "platform/linux/LinuxRunLoop.h"
 #include "support/TempFolder.h"
+#include "unit/platform/linux/ImageBytes.h"
 
 using namespace platform;
 using testsupport::modeOf;
@@ -156,24 +157,28 @@ TEST_F(StateFixture, TrackingLinesLeaveOutTokensAndAccessCodes) {
     EXPECT_EQ(nlohmann::json::parse(lines[6]).at("memberId"), "member7");
 }
 
+// The album keeps the bytes as they came, named after the format they decode as.
 TEST_F(StateFixture, PicturesGetNewNamesAndAnswersComeOnALaterTurn) {
     const std::string pictures = folder / "Pictures";
-    LinuxPhotoAlbum album(loop, pictures);
-    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "data";
+    const LinuxImageDecoder decoder;
+    LinuxPhotoAlbum album(loop, pictures, decoder);
+    const std::string png = image_bytes::png();
     folder.write("Pictures/IMG_0001.png", "an older picture");
     std::vector<bool> results;
-    album.saveImage(png, [&](bool saved) { results.push_back(saved); });
-    album.saveImage("\xFF\xD8\xFF\xE0jpeg", [&](bool saved) { results.push_back(saved); });
-    album.saveImage("<html>not found</html>", [&](bool saved) { results.push_back(saved); });
-    album.saveImage("", [&](bool saved) { results.push_back(saved); });
+    for (const std::string& bytes :
+         {png, image_bytes::jpeg(), image_bytes::kGif, std::string("\x89PNG\r\n\x1a\n", 8) + "data",
+          std::string("<html>not found</html>"), std::string()})
+        album.saveImage(bytes, [&](bool saved) { results.push_back(saved); });
     EXPECT_TRUE(results.empty());
     loop.runUntilIdle(5);
-    EXPECT_EQ(results, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true, false, false, false}));
     EXPECT_EQ(Files::read(pictures + "/IMG_0001.png"), "an older picture");
     EXPECT_EQ(Files::read(pictures + "/IMG_0002.png"), png);
     EXPECT_EQ(modeOf(pictures + "/IMG_0002.png"), 0644);
-    EXPECT_EQ(album.lastSavedPath(), pictures + "/IMG_0001.jpg");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pictures), {}), 3);
+    EXPECT_EQ(Files::read(pictures + "/IMG_0001.jpg"), image_bytes::jpeg());
+    EXPECT_EQ(Files::read(pictures + "/IMG_0001.gif"), image_bytes::kGif);
+    EXPECT_EQ(album.lastSavedPath(), pictures + "/IMG_0001.gif");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pictures), {}), 4);
 }
 
 TEST_F(StateFixture, AppServicesFillEveryApplicationEntry) {
@@ -188,6 +193,7 @@ TEST_F(StateFixture, AppServicesFillEveryApplicationEntry) {
     EXPECT_EQ(services.localNotificationCenter, &app.localNotificationCenter());
     EXPECT_EQ(services.installAttribution, &app.installAttribution());
     EXPECT_EQ(services.adConversion, &app.adConversion());
+    EXPECT_EQ(services.imageDecoder, &app.imageDecoder());
     EXPECT_EQ(services.photoAlbum, &app.photoAlbum());
     EXPECT_EQ(app.trackingLog().filePath(), preferences + "/tracking.jsonl");
 }
