@@ -90,6 +90,29 @@ TEST_F(ShellHostTest, TheWindowsFocusIsBecomingActiveAndResigning) {
     EXPECT_EQ(delegate.events, (std::vector<std::string>{"active", "resign", "active"}));
 }
 
+// Becoming active through the window's focus lays the screen in front out again.
+TEST_F(ShellHostTest, BecomingActiveLaysTheScreenOutAgain) {
+    struct Counting : platform::ui::ViewController {
+        void viewWillLayoutSubviews() override { ++passes; }
+        int passes = 0;
+    };
+    auto counting = std::make_unique<Counting>();
+    Counting& screen = *counting;
+    window().setRootViewController(std::move(counting));
+    ASSERT_TRUE(waitSettled());
+    const int shown = screen.passes;
+    host().attachWindow(shell().window(), "Quarlo");
+    ASSERT_TRUE(host().launch({}));
+    host().followFocus();
+    ASSERT_TRUE(becomes(ApplicationState::Active));
+    EXPECT_TRUE(waitUntil([&] { return screen.passes == shown + 1; }));
+    ASSERT_TRUE(dropFocus());
+    ASSERT_TRUE(becomes(ApplicationState::Inactive));
+    gtk_window_present(shell().window());
+    ASSERT_TRUE(becomes(ApplicationState::Active));
+    EXPECT_TRUE(waitUntil([&] { return screen.passes == shown + 2; }));
+}
+
 TEST_F(ShellHostTest, AnAlertOfTheAppTakesTheFocusWithoutResigning) {
     host().attachWindow(shell().window(), "Quarlo");
     ASSERT_TRUE(host().launch({}));

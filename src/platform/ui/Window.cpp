@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ApplicationHost.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/RunLoop.h"
@@ -15,7 +16,12 @@ Window::Window() : Window(platform::current().deviceProfile) {}
 Window::Window(const DeviceProfile& profile)
     : View(Rect{0, 0, profile.screenSize.width, profile.screenSize.height}),
       profile_(profile),
-      blockers_(std::make_shared<std::vector<std::pair<std::uint64_t, std::function<bool()>>>>()) {}
+      blockers_(std::make_shared<std::vector<std::pair<std::uint64_t, std::function<bool()>>>>()) {
+    if (NotificationCenter* center = platform::current().notificationCenter) {
+        becameActive_ =
+            center->addObserver(ApplicationHost::kDidBecomeActiveNotification, [this] { relayoutScreens(); });
+    }
+}
 
 Window::~Window() {
     if (keyWindowPointer == this)
@@ -91,6 +97,7 @@ void Window::setStatusBarHidden(bool hidden) {
     postNotification(kWillChangeStatusBarFrameNotification);
     statusBarHidden_ = hidden;
     resizeContent();
+    relayoutScreens();
     changed(ViewChange::StatusBar);
     postNotification(kDidChangeStatusBarFrameNotification);
 }
@@ -117,6 +124,13 @@ void Window::resizeContent() {
     for (ViewController* controller : presentationChain()) {
         if (controller->isViewLoaded() && controller->view().superview() == this)
             controller->view().setFrame(contentFrame());
+    }
+}
+
+void Window::relayoutScreens() {
+    for (ViewController* controller : presentationChain()) {
+        if (controller->isViewLoaded() && controller->view().superview() == this)
+            controller->view().setNeedsLayout();
     }
 }
 

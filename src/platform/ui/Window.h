@@ -72,7 +72,9 @@ class Window : public View {
     Rect contentFrame() const;
 
     // Hiding or showing the status bar posts kWillChangeStatusBarFrameNotification (before the frames
-    // change) and kDidChangeStatusBarFrameNotification on the installed notification centre.
+    // change) and kDidChangeStatusBarFrameNotification on the installed notification centre, and lays the
+    // shown screens out again. Becoming active (ApplicationHost::kDidBecomeActiveNotification) lays them
+    // out again too: screens that wait for the app to be in front go on in that pass.
     bool isStatusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden);
     bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
@@ -100,6 +102,8 @@ class Window : public View {
     friend class ViewController;
 
     void scheduleLayout();
+    // Marks the root view of every shown screen of the presentation chain for the next layout pass.
+    void relayoutScreens();
     void showView(ViewController& controller, std::size_t index);
     void hideView(ViewController& controller);
     void retire(std::unique_ptr<ViewController> controller);
@@ -118,6 +122,7 @@ class Window : public View {
     SubscriberList<View&, ViewChange> treeObservers_;
     std::shared_ptr<std::vector<std::pair<std::uint64_t, std::function<bool()>>>> blockers_;
     std::uint64_t nextBlockerId_ = 1;
+    Subscription becameActive_;
 };
 
 }  // namespace platform::ui

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/NotificationCenter.h"
+#include "platform/Platform.h"
 #include "platform/linux/LinuxApplicationHost.h"
 #include "platform/linux/LinuxRunLoop.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 using namespace platform;
 
@@ -66,4 +70,41 @@ TEST(LinuxApplicationHost, CannotOpenWithoutAHandlerOrWhenTheLaunchFails) {
     LinuxApplicationHost empty(loop, notifications, {});
     EXPECT_FALSE(empty.canOpenURL("https://example.com"));
     EXPECT_FALSE(empty.openURL("https://example.com"));
+}
+
+namespace {
+
+class LayoutCounting : public ui::ViewController {
+  public:
+    void viewWillLayoutSubviews() override { ++passes; }
+    int passes = 0;
+};
+
+}  // namespace
+
+// On GLib's loop, as on the fake one, the screen in front is laid out again once the app has become
+// active and after a change of the status bar.
+TEST_F(HostFixture, BecomingActiveAndStatusBarChangesLayTheScreenOutAgain) {
+    Services services;
+    services.runLoop = &loop;
+    services.notificationCenter = &notifications;
+    services.applicationHost = &host;
+    install(services);
+    {
+        ui::Window window;
+        auto root = std::make_unique<LayoutCounting>();
+        LayoutCounting& screen = *root;
+        window.setRootViewController(std::move(root));
+        window.makeKeyAndVisible();
+        ASSERT_TRUE(loop.runUntilIdle(5));
+        const int shown = screen.passes;
+        ASSERT_TRUE(host.launch({}));
+        ASSERT_TRUE(host.becomeActive());
+        ASSERT_TRUE(loop.runUntilIdle(5));
+        EXPECT_EQ(screen.passes, shown + 1);
+        window.setStatusBarHidden(true);
+        ASSERT_TRUE(loop.runUntilIdle(5));
+        EXPECT_EQ(screen.passes, shown + 2);
+    }
+    install(Services{});
 }

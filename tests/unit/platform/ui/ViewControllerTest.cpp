@@ -1,3 +1,6 @@
+#include <functional>
+
+#include "platform/ApplicationHost.h"
 #include "unit/platform/ui/UiTest.h"
 
 namespace platform::ui::test {
@@ -97,6 +100,35 @@ TEST_F(LifeCycle, AChildScreensViewAppearsWhenAddedAndTheParentIsLaidOutAfterIts
     EXPECT_EQ(take(), (Log{"A:viewWillLayoutSubviews"}));
     a->view().addSubview(child);
     EXPECT_EQ(take(), (Log{"C:viewWillAppear", "C:viewDidAppear"}));
+}
+
+// The screens in front are laid out again after every change of the status bar's frame and whenever the
+// app becomes active; a screen presented over another one takes the pass alone.
+TEST_F(LifeCycle, ShownScreensAreLaidOutAfterAStatusBarChangeAndOnBecomingActive) {
+    loop.runUntilIdle();
+    take();
+    const struct {
+        const char* what;
+        std::function<void()> cause;
+    } causes[] = {
+        {"hide the status bar", [&] { window.setStatusBarHidden(true); }},
+        {"show it again", [&] { window.setStatusBarHidden(false); }},
+        {"become active",
+         [&] { notifications.postNotification(ApplicationHost::kDidBecomeActiveNotification); }},
+    };
+    for (const auto& c : causes) {
+        SCOPED_TRACE(c.what);
+        c.cause();
+        EXPECT_TRUE(take().empty());  // the pass comes on a later turn of the loop
+        loop.runUntilIdle();
+        EXPECT_EQ(take(), (Log{"A:viewWillLayoutSubviews"}));
+    }
+    ASSERT_TRUE(a->presentViewController(std::make_unique<RecordingController>("B", log), false));
+    loop.runUntilIdle();
+    take();
+    notifications.postNotification(ApplicationHost::kDidBecomeActiveNotification);
+    loop.runUntilIdle();
+    EXPECT_EQ(take(), (Log{"B:viewWillLayoutSubviews"}));
 }
 
 TEST_F(LifeCycle, TouchesOfTheRootViewReachTheController) {
