@@ -35,6 +35,11 @@ struct WebError {
 // The host that in-page commands address. No server answers it, and a web view never asks the network.
 inline constexpr const char* kWebViewPseudoHost = "tavrine";
 
+// The address a page shown from text stands at.
+inline std::string htmlPageUrl(const std::string& baseUrl) {
+    return baseUrl.empty() ? "about:blank" : baseUrl;
+}
+
 // How a web view treats a main-frame address once the delegate lets it through: http(s) goes to the
 // network, except the pseudo-host, which fails with CannotFindHost without a request; "about:blank" is an
 // empty page; any other scheme ("link:...") cannot be shown and fails with kCannotShowUrl before a load
@@ -88,6 +93,10 @@ class WebViewBackend {
     virtual void setDelegate(WebViewBackendDelegate* delegate) = 0;
     // Main-frame navigation; the request's headers replace the engine's defaults where given.
     virtual void loadRequest(const UrlRequest& request) = 0;
+    // Shows the text as the page of the base address ("about:blank" when it is empty): the decision is
+    // asked for that address like any load, nothing is fetched, and the page's relative links resolve
+    // against it. The app's own pages come this way.
+    virtual void loadHTMLString(const std::string& html, const std::string& baseUrl) = 0;
     virtual void reload() = 0;
     virtual void goBack() = 0;
     virtual bool canGoBack() const = 0;

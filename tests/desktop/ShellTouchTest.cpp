@@ -41,6 +41,7 @@ class WidgetPageBackend : public platform::WebViewBackend, public platform::GtkV
     GtkWidget* mirrorWidget() override { return widget_; }
     void setDelegate(platform::WebViewBackendDelegate*) override {}
     void loadRequest(const platform::UrlRequest&) override {}
+    void loadHTMLString(const std::string&, const std::string&) override {}
     void reload() override {}
     void goBack() override {}
     bool canGoBack() const override { return false; }
@@ -62,9 +63,11 @@ class WidgetPageFactory : public platform::WebViewFactory {
     std::unique_ptr<platform::WebViewBackend> makeWebView() override {
         auto backend = std::make_unique<WidgetPageBackend>();
         last = backend.get();
+        made.push_back(last);
         return backend;
     }
     WidgetPageBackend* last = nullptr;
+    std::vector<WidgetPageBackend*> made;
 };
 
 class ShellTouchTest : public ShellTest {
@@ -157,6 +160,37 @@ TEST_F(ShellTouchTest, PressesOnAPageGoToItsWidgetUnlessAViewLiesOverIt) {
     EXPECT_TRUE(shot->at(20, 120).near(0, 0, 255)) << "the page shows: " << shot->at(20, 120);
     EXPECT_TRUE(shot->at(150, 175).near(255, 0, 0))
         << "the view in front of it shows over it: " << shot->at(150, 175);
+}
+
+// Three pages on one screen, as a notice popup and its second layer lie over the game page: each shows
+// where the model puts it and takes the presses where it is in front; a layer at alpha 0 lets them through.
+TEST_F(ShellTouchTest, PagesStackedOnOneScreenTakeThePressesWhereTheyAreInFront) {
+    WidgetPageFactory pages;
+    linux().services().webViewFactory = &pages;
+    linux().install();
+    window().setStatusBarHidden(true);
+    View& screen = root().view();
+    screen.add(std::make_unique<platform::ui::WebView>(Rect{0, 0, 320, 400}));
+    screen.add(std::make_unique<platform::ui::WebView>(Rect{26, 100, 267, 304}));
+    auto& layer = screen.add(std::make_unique<platform::ui::WebView>(Rect{26, 200, 267, 100}));
+    showShell();
+    ASSERT_EQ(pages.made.size(), 3u);
+    const auto presses = [&] {
+        std::vector<int> counts;
+        for (const auto* page : pages.made)
+            counts.push_back(page->presses);
+        return counts;
+    };
+    clickModel(10, 50);
+    ASSERT_TRUE(waitUntil([&] { return presses() == std::vector<int>{1, 0, 0}; }));
+    clickModel(40, 120);
+    ASSERT_TRUE(waitUntil([&] { return presses() == std::vector<int>{1, 1, 0}; }));
+    clickModel(40, 250);
+    ASSERT_TRUE(waitUntil([&] { return presses() == std::vector<int>{1, 1, 1}; }));
+    layer.setAlpha(0);
+    ASSERT_TRUE(waitSettled());
+    clickModel(40, 250);
+    EXPECT_TRUE(waitUntil([&] { return presses() == std::vector<int>{1, 2, 1}; }));
 }
 
 TEST_F(ShellTouchTest, StatusBarIsAStripOverTheScreenThatTakesNoTouches) {

@@ -80,7 +80,13 @@ FakeWebViewBackend::FakeWebViewBackend(std::shared_ptr<FakeWebViewSite> site) : 
 FakeWebViewBackend::~FakeWebViewBackend() = default;
 
 void FakeWebViewBackend::loadRequest(const UrlRequest& request) {
-    navigate({request, NavigationType::Other, WebViewHistory::Move::Forward});
+    navigate({request, NavigationType::Other, WebViewHistory::Move::Forward, {}});
+}
+
+void FakeWebViewBackend::loadHTMLString(const std::string& html, const std::string& baseUrl) {
+    UrlRequest request;
+    request.url = htmlPageUrl(baseUrl);
+    navigate({request, NavigationType::Other, WebViewHistory::Move::Forward, html});
 }
 
 void FakeWebViewBackend::reload() {
@@ -88,18 +94,18 @@ void FakeWebViewBackend::reload() {
     if (!request && lastNavigation_)
         request = lastNavigation_->request;
     if (request)
-        navigate({*request, NavigationType::Reload, WebViewHistory::Move::Reload});
+        navigate({*request, NavigationType::Reload, WebViewHistory::Move::Reload, {}});
 }
 
 void FakeWebViewBackend::goBack() {
     if (auto previous = history_.previous())
-        navigate({*previous, NavigationType::BackForward, WebViewHistory::Move::Back});
+        navigate({*previous, NavigationType::BackForward, WebViewHistory::Move::Back, {}});
 }
 
 void FakeWebViewBackend::simulateNavigation(const std::string& url, NavigationType type) {
     UrlRequest request;
     request.url = url;
-    navigate({request, type, WebViewHistory::Move::Forward});
+    navigate({request, type, WebViewHistory::Move::Forward, {}});
 }
 
 void FakeWebViewBackend::stopLoading() {
@@ -161,7 +167,7 @@ bool FakeWebViewBackend::decide(const Navigation& navigation) {
 
 void FakeWebViewBackend::go(Navigation navigation) {
     const WebViewUrlKind kind = classifyWebViewUrl(navigation.request.url);
-    if (kind == WebViewUrlKind::CannotShow) {
+    if (kind == WebViewUrlKind::CannotShow && !navigation.html) {
         queueFailure(cannotShow(navigation.request.url));
         return;
     }
@@ -188,7 +194,7 @@ bool FakeWebViewBackend::start(std::uint64_t id) {
         return false;
     current_->started = true;
     const UrlRequest& request = current_->navigation.request;
-    if (classifyWebViewUrl(request.url) == WebViewUrlKind::Network)
+    if (!current_->navigation.html && classifyWebViewUrl(request.url) == WebViewUrlKind::Network)
         loads_.push_back(withEngineHeaders(request));
     steps_.push_back([this, id] { return finish(id); });
     if (delegate_)
@@ -216,6 +222,11 @@ bool FakeWebViewBackend::finish(std::uint64_t id) {
 FakeWebViewBackend::Outcome FakeWebViewBackend::fetch(const Load& load) {
     Outcome outcome;
     UrlRequest request = load.navigation.request;
+    if (load.navigation.html) {
+        outcome.committed = request;
+        outcome.body = *load.navigation.html;
+        return outcome;
+    }
     for (int hop = 0;; ++hop) {
         const WebViewUrlKind kind = classifyWebViewUrl(request.url);
         if (kind == WebViewUrlKind::PseudoHost) {

@@ -45,6 +45,7 @@ class FakeWebViewBackend : public WebViewBackend {
 
     void setDelegate(WebViewBackendDelegate* delegate) override { delegate_ = delegate; }
     void loadRequest(const UrlRequest& request) override;
+    void loadHTMLString(const std::string& html, const std::string& baseUrl) override;
     void reload() override;
     void goBack() override;
     bool canGoBack() const override { return history_.canGoBack(); }
@@ -89,6 +90,8 @@ class FakeWebViewBackend : public WebViewBackend {
         UrlRequest request;
         NavigationType type = NavigationType::Other;
         WebViewHistory::Move move = WebViewHistory::Move::Forward;
+        // The page's text, for a page shown from text; nothing is fetched then.
+        std::optional<std::string> html;
     };
     struct Load {
         std::uint64_t id = 0;

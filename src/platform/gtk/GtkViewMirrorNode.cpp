@@ -85,8 +85,11 @@ void GtkViewMirrorNode::sync(GtkViewMirrorContext& context, GtkContainer* parent
         shownAlpha_ = alpha;
         gtk_widget_set_opacity(box_, alpha);
     }
-    if (shownVisible_ != !view->isHidden() || !placed_) {
-        shownVisible_ = !view->isHidden();
+    // A view too transparent to show takes no touch in the model; unshown, its box keeps an engine's
+    // widget inside it from taking the presses meant for a page beneath.
+    const bool visible = !view->isHidden() && alpha >= ui::View::kMinimumTouchAlpha;
+    if (shownVisible_ != visible || !placed_) {
+        shownVisible_ = visible;
         gtk_widget_set_visible(box_, shownVisible_);
     }
     placed_ = true;

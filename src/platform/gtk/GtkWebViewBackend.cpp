@@ -81,15 +81,21 @@ void GtkWebViewBackend::applyUserAgent(const UrlRequest* request) {
 }
 
 void GtkWebViewBackend::loadRequest(const UrlRequest& request) {
-    navigate({request, NavigationType::Other, Action::Load});
+    navigate({request, NavigationType::Other, Action::Load, {}});
+}
+
+void GtkWebViewBackend::loadHTMLString(const std::string& html, const std::string& baseUrl) {
+    UrlRequest request;
+    request.url = htmlPageUrl(baseUrl);
+    navigate({request, NavigationType::Other, Action::Html, html});
 }
 
 void GtkWebViewBackend::reload() {
     // WebKit reloads only a committed page; before the first commit the last navigation is asked again.
     if (!committedUrl_.empty())
-        navigate({committedRequest_, NavigationType::Reload, Action::Reload});
+        navigate({committedRequest_, NavigationType::Reload, Action::Reload, {}});
     else if (lastNavigation_)
-        navigate({lastNavigation_->request, NavigationType::Reload, Action::Load});
+        navigate({lastNavigation_->request, NavigationType::Reload, Action::Load, {}});
 }
 
 void GtkWebViewBackend::goBack() {
@@ -99,7 +105,7 @@ void GtkWebViewBackend::goBack() {
         return;
     UrlRequest request;
     request.url = webkit_back_forward_list_item_get_uri(item);
-    navigate({request, NavigationType::BackForward, Action::Back});
+    navigate({request, NavigationType::BackForward, Action::Back, {}});
 }
 
 bool GtkWebViewBackend::canGoBack() const {
@@ -147,12 +153,12 @@ bool GtkWebViewBackend::decide(const Navigation& navigation) {
 
 void GtkWebViewBackend::go(Navigation navigation) {
     const WebViewUrlKind kind = classifyWebViewUrl(navigation.request.url);
-    if (kind == WebViewUrlKind::CannotShow) {
+    if (kind == WebViewUrlKind::CannotShow && navigation.action != Action::Html) {
         postFailure(failure(WebError::kWebKitDomain, WebError::kCannotShowUrl, "The URL can't be shown",
                             navigation.request.url));
         return;
     }
-    const bool local = kind == WebViewUrlKind::PseudoHost;
+    const bool local = kind == WebViewUrlKind::PseudoHost && navigation.action != Action::Html;
     if (navigation.action == Action::Page && !local) {
         pagePending_ = std::move(navigation);
         return;
@@ -226,6 +232,10 @@ void GtkWebViewBackend::handToEngine(Load& load) {
             break;
         case Action::Back:
             webkit_web_view_go_back(view_);
+            break;
+        case Action::Html:
+            webkit_web_view_load_html(view_, load.navigation.html.c_str(),
+                                      request.url == "about:blank" ? nullptr : request.url.c_str());
             break;
         default:
             if (GtkWebViewPostForm::needsForm(request)) {

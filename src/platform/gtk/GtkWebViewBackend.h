@@ -37,6 +37,7 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
 
     void setDelegate(WebViewBackendDelegate* delegate) override { delegate_ = delegate; }
     void loadRequest(const UrlRequest& request) override;
+    void loadHTMLString(const std::string& html, const std::string& baseUrl) override;
     void reload() override;
     void goBack() override;
     bool canGoBack() const override;
@@ -62,7 +63,7 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
 
   private:
     // How a navigation reaches WebKit once it may go ahead.
-    enum class Action { Load, Reload, Back, Page };
+    enum class Action { Load, Reload, Back, Page, Html };
     // Where a load stands with WebKit: not yet handed over, handed over, shown through a form page that
     // posts it, let through WebKit's decision, reported started.
     enum class Stage { Waiting, Handed, Posting, Decided, Started };
@@ -70,6 +71,8 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
         UrlRequest request;
         NavigationType type = NavigationType::Other;
         Action action = Action::Load;
+        // The page's text, for Action::Html.
+        std::string html;
     };
     struct Load {
         std::uint64_t id = 0;

@@ -68,7 +68,13 @@ HeadlessWebViewBackend::HeadlessWebViewBackend(LinuxRunLoop& loop) : loop_(loop)
 HeadlessWebViewBackend::~HeadlessWebViewBackend() = default;
 
 void HeadlessWebViewBackend::loadRequest(const UrlRequest& request) {
-    navigate({request, NavigationType::Other, WebViewHistory::Move::Forward});
+    navigate({request, NavigationType::Other, WebViewHistory::Move::Forward, {}});
+}
+
+void HeadlessWebViewBackend::loadHTMLString(const std::string& html, const std::string& baseUrl) {
+    UrlRequest request;
+    request.url = htmlPageUrl(baseUrl);
+    navigate({request, NavigationType::Other, WebViewHistory::Move::Forward, html});
 }
 
 void HeadlessWebViewBackend::reload() {
@@ -76,18 +82,18 @@ void HeadlessWebViewBackend::reload() {
     if (!request && lastNavigation_)
         request = lastNavigation_->request;
     if (request)
-        navigate({*request, NavigationType::Reload, WebViewHistory::Move::Reload});
+        navigate({*request, NavigationType::Reload, WebViewHistory::Move::Reload, {}});
 }
 
 void HeadlessWebViewBackend::goBack() {
     if (auto previous = history_.previous())
-        navigate({*previous, NavigationType::BackForward, WebViewHistory::Move::Back});
+        navigate({*previous, NavigationType::BackForward, WebViewHistory::Move::Back, {}});
 }
 
 void HeadlessWebViewBackend::simulateNavigation(const std::string& url, NavigationType type) {
     UrlRequest request;
     request.url = url;
-    navigate({request, type, WebViewHistory::Move::Forward});
+    navigate({request, type, WebViewHistory::Move::Forward, {}});
 }
 
 void HeadlessWebViewBackend::stopLoading() {
@@ -117,7 +123,7 @@ bool HeadlessWebViewBackend::decide(const Navigation& navigation) {
 
 void HeadlessWebViewBackend::go(Navigation navigation) {
     const WebViewUrlKind kind = classifyWebViewUrl(navigation.request.url);
-    if (kind == WebViewUrlKind::CannotShow) {
+    if (kind == WebViewUrlKind::CannotShow && !navigation.html) {
         postFailure(cannotShow(navigation.request.url));
         return;
     }
@@ -149,6 +155,12 @@ void HeadlessWebViewBackend::start(std::uint64_t id) {
         return;
     current_->started = true;
     const std::string url = current_->navigation.request.url;
+    if (current_->navigation.html) {
+        post([this, id] { showHtml(id); });
+        if (delegate_)
+            delegate_->webViewDidStartLoad();
+        return;
+    }
     switch (classifyWebViewUrl(url)) {
         case WebViewUrlKind::PseudoHost:
             post([this, id] {
@@ -185,6 +197,15 @@ void HeadlessWebViewBackend::openTransfer(Load& load) {
         return;
     }
     load.transfer->open(*loader, withEngineHeaders(load.navigation.request));
+}
+
+void HeadlessWebViewBackend::showHtml(std::uint64_t id) {
+    if (!current_ || current_->id != id)
+        return;
+    const Bytes html = current_->navigation.html.value_or(Bytes());
+    commit(id, 0, current_->navigation.request.url);
+    pageBody_ = html;
+    finished(id);
 }
 
 void HeadlessWebViewBackend::commit(std::uint64_t id, int statusCode, const std::string& url) {

@@ -29,6 +29,7 @@ class HeadlessWebViewBackend : public WebViewBackend {
 
     void setDelegate(WebViewBackendDelegate* delegate) override { delegate_ = delegate; }
     void loadRequest(const UrlRequest& request) override;
+    void loadHTMLString(const std::string& html, const std::string& baseUrl) override;
     void reload() override;
     void goBack() override;
     bool canGoBack() const override { return history_.canGoBack(); }
@@ -56,6 +57,8 @@ class HeadlessWebViewBackend : public WebViewBackend {
         UrlRequest request;
         NavigationType type = NavigationType::Other;
         WebViewHistory::Move move = WebViewHistory::Move::Forward;
+        // The page's text, for a page shown from text; nothing is fetched then.
+        std::optional<Bytes> html;
     };
     struct Load {
         std::uint64_t id = 0;
@@ -72,6 +75,7 @@ class HeadlessWebViewBackend : public WebViewBackend {
     void cancelCurrent();
     void start(std::uint64_t id);
     void openTransfer(Load& load);
+    void showHtml(std::uint64_t id);
     void commit(std::uint64_t id, int statusCode, const std::string& url);
     void received(std::uint64_t id, const Bytes& chunk);
     void finished(std::uint64_t id);

@@ -54,6 +54,9 @@ enum Autoresizing : unsigned {
 // it is there, and removing it hands it back to the controller.
 class View {
   public:
+    // Below this alpha a view is too transparent to show or to take a touch.
+    static constexpr double kMinimumTouchAlpha = 0.01;
+
     View();
     explicit View(const Rect& frame);
     virtual ~View();

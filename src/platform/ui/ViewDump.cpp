@@ -115,7 +115,7 @@ json ViewDump::viewToJson(const View& view, bool includeInvisible) {
     view.describe(out);
     json subviews = json::array();
     for (const auto& child : view.subviews()) {
-        if (!includeInvisible && (child->isHidden() || child->alpha() < 0.01))
+        if (!includeInvisible && (child->isHidden() || child->alpha() < View::kMinimumTouchAlpha))
             continue;
         subviews.push_back(viewToJson(*child, includeInvisible));
     }

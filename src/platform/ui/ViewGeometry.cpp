@@ -81,7 +81,7 @@ bool View::pointInside(Point local) const {
 }
 
 bool View::takesTouches() const {
-    return !hidden_ && alpha_ >= 0.01 && userInteractionEnabled_ && !isInAnimation();
+    return !hidden_ && alpha_ >= kMinimumTouchAlpha && userInteractionEnabled_ && !isInAnimation();
 }
 
 View* View::hitTest(Point local) {

@@ -62,6 +62,11 @@ void WebView::loadRequest(const UrlRequest& request) {
         backend_->loadRequest(request);
 }
 
+void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
+    if (backend_)
+        backend_->loadHTMLString(html, baseUrl);
+}
+
 void WebView::reload() {
     if (backend_)
         backend_->reload();

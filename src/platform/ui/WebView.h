@@ -63,6 +63,8 @@ class WebView : public View, private WebViewBackendDelegate {
     WebViewDelegate* delegate() const { return delegate_; }
 
     void loadRequest(const UrlRequest& request);
+    // Shows the text as the page of the base address (see WebViewBackend::loadHTMLString).
+    void loadHTMLString(const std::string& html, const std::string& baseUrl);
     void reload();
     void goBack();
     bool canGoBack() const;

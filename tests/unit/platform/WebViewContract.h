@@ -437,12 +437,86 @@ TYPED_TEST_P(WebViewContract, ClearedDelegateOrDestroyedBackendGetsNoCallbacks) 
     }
 }
 
+// A page shown from text stands at its base address: the decision is asked for it, nothing is fetched,
+// and without a base the page is "about:blank".
+TYPED_TEST_P(WebViewContract, TextPagesStandAtTheirBaseAddressWithoutARequest) {
+    auto& web = *this->web;
+    const std::string base = this->harness.url("/menu/");
+    const std::size_t sent = this->harness.requestsSent();
+    web.loadHTMLString("<p><a href=\"help\">help</a></p>", base);
+    ASSERT_TRUE(this->runUntilEnded(1));
+    EXPECT_THAT(this->delegate.events,
+                ElementsAre(decisionText(NavigationType::Other, base), "did-start", "did-finish"));
+    EXPECT_EQ(web.committedUrl(), base);
+    EXPECT_EQ(web.stringByEvaluatingJavaScript("document.URL"), base);
+    this->delegate.events.clear();
+    web.loadHTMLString("<p>no base</p>", "");
+    ASSERT_TRUE(this->runUntilEnded(1));
+    EXPECT_EQ(this->delegate.events.back(), "did-finish");
+    EXPECT_EQ(web.committedUrl(), "about:blank");
+    EXPECT_EQ(this->harness.requestsSent(), sent);
+
+    // A refused decision shows nothing.
+    this->delegate.events.clear();
+    this->delegate.decide = [](const UrlRequest&, NavigationType) { return false; };
+    web.loadHTMLString("<p>refused</p>", base);
+    this->harness.runUntilIdle();
+    EXPECT_THAT(this->delegate.events, ElementsAre(decisionText(NavigationType::Other, base)));
+    EXPECT_EQ(web.committedUrl(), "about:blank");
+}
+
+// Web views on one screen (a page with a popup and its second layer over it) load side by side: each
+// hears only its own loads, and blanking or stopping one leaves the others alone.
+TYPED_TEST_P(WebViewContract, SeveralWebViewsLoadSideBySide) {
+    auto& game = *this->web;
+    auto popup = this->harness.make();
+    auto layer = this->harness.make();
+    RecordingDelegate popupDelegate, layerDelegate;
+    popup->setDelegate(&popupDelegate);
+    layer->setDelegate(&layerDelegate);
+    const std::string a = this->harness.url("/a"), b = this->harness.url("/b"), c = this->harness.url("/c");
+    const auto finished = [](const std::string& url) {
+        return ElementsAre(decisionText(NavigationType::Other, url), "did-start", "did-finish");
+    };
+
+    game.loadRequest(get(a));
+    popup->loadRequest(get(b));
+    layer->loadRequest(get(c));
+    ASSERT_TRUE(this->harness.runUntil([&] {
+        return this->delegate.ended() == 1 && popupDelegate.ended() == 1 && layerDelegate.ended() == 1;
+    }));
+    EXPECT_THAT(this->delegate.events, finished(a));
+    EXPECT_THAT(popupDelegate.events, finished(b));
+    EXPECT_THAT(layerDelegate.events, finished(c));
+
+    // Closing the layer blanks it; the pages under it stay as they are.
+    layerDelegate.events.clear();
+    layer->loadRequest(get("about:blank"));
+    ASSERT_TRUE(this->harness.runUntil([&] { return layerDelegate.ended() == 1; }));
+    EXPECT_EQ(layer->committedUrl(), "about:blank");
+    EXPECT_EQ(game.committedUrl(), a);
+    EXPECT_EQ(popup->committedUrl(), b);
+
+    // Stopping the game page's load cancels it alone.
+    this->delegate.events.clear();
+    game.loadRequest(get(this->harness.url("/slow")));
+    ASSERT_TRUE(this->harness.runUntil([&] { return this->delegate.count("did-start") == 1; }));
+    game.stopLoading();
+    ASSERT_TRUE(this->runUntilEnded(1));
+    this->harness.runUntilIdle();
+    EXPECT_EQ(this->delegate.events.back(), failText(platform::UrlError::Cancelled));
+    EXPECT_EQ(popupDelegate.events.size(), 3u);
+    EXPECT_EQ(layerDelegate.events.size(), 3u);
+    EXPECT_EQ(popup->committedUrl(), b);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(WebViewContract, DecisionIsAskedForEveryNavigationAndCallbacksComeLater,
                             RefusedNavigationLoadsNothing, LoadRequestedInsideDecisionSupersedesDecidedOne,
                             PseudoHostFailsWithHostNotFoundWithoutRequest, OtherSchemesCannotBeShown,
                             UrlErrorsUsePhoneCodes, CancelledLoadReportsCancelled,
                             DocumentUrlAnswersCommittedAddress, BackListAndReloadFollowCommittedPages,
                             ScrollViewStateIsKept, PageRequestsCarryRegisteredUserAgentAndOwnHeaders,
-                            ClearedDelegateOrDestroyedBackendGetsNoCallbacks);
+                            ClearedDelegateOrDestroyedBackendGetsNoCallbacks,
+                            TextPagesStandAtTheirBaseAddressWithoutARequest, SeveralWebViewsLoadSideBySide);
 
 }  // namespace webcontract
