@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -26,6 +27,33 @@ class TavrineCommon {
     // as a date).
     static std::string getCacheClearDate(const std::string& stored, std::optional<double>& nowDate,
                                          std::optional<double>& storedDate);
+    // The current time as text in a pattern of %Y, %m, %d, %H, %M, %S and literal characters, in the
+    // device's time zone.
+    static std::string formatNow(const std::string& pattern);
+    // A text of exactly the pattern's shape read as a time of the device's zone, in seconds since the
+    // epoch; none when the text has another shape or names no real date or time.
+    static std::optional<double> readDate(const std::string& text, const std::string& pattern);
+
+    // Local reminders (src/media/TavrineCommonReminders.cpp): one scheduled notification per kind ("1"
+    // stamina, "2" story ending, "3" birthday), each with three records in the user defaults (set time,
+    // delay and message) so that it can be scheduled again for what remains of its delay.
+
+    static constexpr const char* kLocalNotificationKey = "LOCAL_NOTIF_KEY";
+    static constexpr const char* kLocalNotificationAction = "Open";
+
+    // Replaces the kind's reminder with one that falls due after the delay; a missing or empty text
+    // schedules nothing and leaves an earlier reminder of the kind as it is.
+    static void localNotificationStart(const std::optional<std::string>& text, std::int32_t delay,
+                                       const std::string& kind);
+    // Clears the kind's records and cancels its reminder.
+    static void localNotificationStop(const std::string& kind);
+    static void setLocalNotificationInfo(const std::string& text, std::int32_t delay,
+                                         const std::string& kind);
+    static void clearLocalNotificationInfo(const std::string& kind);
+    // The stored records of the kind; none for a kind other than "1", "2" and "3" or a record never set.
+    static std::optional<std::string> getLocalNotificationSetTime(const std::string& kind);
+    static std::optional<std::string> getLocalNotificationNoticeTime(const std::string& kind);
+    static std::optional<std::string> getLocalNotificationMessage(const std::string& kind);
 
     // Query texts (TavrineCommonQuery.cpp).
 

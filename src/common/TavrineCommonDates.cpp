@@ -7,7 +7,6 @@
 #include "common/TavrineCommon.h"
 #include "platform/Platform.h"
 #include "platform/RunLoop.h"
-#include "platform/Text.h"
 #include "platform/UrlCache.h"
 #include "platform/UserDefaults.h"
 
@@ -28,7 +27,7 @@ GTimeZone* newDeviceTimeZone() {
     return g_time_zone_new_local();
 }
 
-std::string formatNow(const char* pattern) {
+std::string formatNowIn(const char* pattern) {
     const double now = platform::current().runLoop->now();
     g_autoptr(GDateTime) utc = g_date_time_new_from_unix_utc(static_cast<gint64>(std::floor(now)));
     if (!utc)
@@ -41,28 +40,48 @@ std::string formatNow(const char* pattern) {
     return text ? std::string(text) : std::string();
 }
 
-// Reads "yyyy-MM-dd HH:mm:ss" in the device's zone; GLib refuses fields that make no real date or time.
-std::optional<double> readLongForm(const std::string& text) {
-    static constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
-    if (text.size() != shape.size())
-        return std::nullopt;
-    for (size_t i = 0; i < shape.size(); ++i) {
-        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-        if (shape[i] == 'd' ? !digit : text[i] != shape[i])
+}  // namespace
+
+std::string TavrineCommon::formatNow(const std::string& pattern) {
+    return formatNowIn(pattern.c_str());
+}
+
+// Each field has a fixed number of digits, so a text of the pattern's shape has exactly one reading; GLib
+// refuses fields that make no real date or time.
+std::optional<double> TavrineCommon::readDate(const std::string& text, const std::string& pattern) {
+    int fields[6] = {0, 1, 1, 0, 0, 0};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 == pattern.size()) {
+            if (at >= text.size() || text[at] != pattern[i])
+                return std::nullopt;
+            ++at;
+            continue;
+        }
+        static constexpr std::string_view letters = "YmdHMS";
+        const auto field = letters.find(pattern[++i]);
+        if (field == std::string_view::npos)
             return std::nullopt;
+        const std::size_t digits = field == 0 ? 4 : 2;
+        if (at + digits > text.size())
+            return std::nullopt;
+        int value = 0;
+        for (std::size_t k = 0; k < digits; ++k, ++at) {
+            if (!std::isdigit(static_cast<unsigned char>(text[at])))
+                return std::nullopt;
+            value = value * 10 + (text[at] - '0');
+        }
+        fields[field] = value;
     }
-    auto field = [&text](size_t at, size_t length) {
-        return platform::Text::leadingInteger(std::string_view(text).substr(at, length));
-    };
+    if (at != text.size())
+        return std::nullopt;
     g_autoptr(GTimeZone) zone = newDeviceTimeZone();
-    g_autoptr(GDateTime) date = g_date_time_new(zone, field(0, 4), field(5, 2), field(8, 2), field(11, 2),
-                                                field(14, 2), static_cast<gdouble>(field(17, 2)));
+    g_autoptr(GDateTime) date = g_date_time_new(zone, fields[0], fields[1], fields[2], fields[3], fields[4],
+                                                static_cast<gdouble>(fields[5]));
     if (!date)
         return std::nullopt;
     return static_cast<double>(g_date_time_to_unix(date));
 }
-
-}  // namespace
 
 std::string TavrineCommon::getNowDate(const std::optional<std::string>& kind) {
     return formatNow(kind && *kind == "1" ? kLongPattern : kCompactPattern);
@@ -72,8 +91,8 @@ std::string TavrineCommon::getCacheClearDate(const std::string& stored, std::opt
                                              std::optional<double>& storedDate) {
     std::string now = getNowDate("1");
     if (!stored.empty()) {
-        nowDate = readLongForm(now);
-        storedDate = readLongForm(stored);
+        nowDate = readDate(now, kLongPattern);
+        storedDate = readDate(stored, kLongPattern);
     }
     return now;
 }
