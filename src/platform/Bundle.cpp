@@ -45,7 +45,8 @@ std::optional<InfoDictionary> InfoDictionary::fromJson(const std::string& text) 
 }
 
 const std::vector<std::string>& Bundle::resourceFolders() {
-    static const std::vector<std::string> folders{"images", "audio", "movie", "settings", "interfaces"};
+    static const std::vector<std::string> folders{"images",   "audio",      "movie",
+                                                  "settings", "interfaces", "pages"};
     return folders;
 }
 
