@@ -88,22 +88,32 @@ std::string DemoContent::fillTemplate(const std::string& text, const PageVars& v
     return result + text.substr(position);
 }
 
-nlohmann::json DemoContent::releaseFlags() {
-    // The collection sheet and the avatar gacha stay locked, so the footer shows gray buttons until a test
-    // unlocks them with a json fault.
-    return {
-        {"avatar_closet_release_flag", "1"},
-        {"room_release_flag", "1"},
-        {"salon_release_flag", "1"},
-        {"shop_release_flag", "1"},
-        {"mate_release_flag", "1"},
-        {"communication_release_flag", "1"},
-        {"ranking_release_flag", "1"},
-        {"album_release_flag", "1"},
-        {"collection_sheet_release_flag", "0"},
-        {"avatar_gacha_release_flag", "0"},
-        {"in_review_flag", "0"},
+std::optional<DemoContent::Release> DemoContent::parseRelease(const std::string& mode) {
+    static const std::map<std::string, Release> modes = {
+        {"demo", Release::Demo}, {"all", Release::All}, {"review", Release::Review}, {"none", Release::None}};
+    auto found = modes.find(mode);
+    return found == modes.end() ? std::nullopt : std::optional<Release>(found->second);
+}
+
+nlohmann::json DemoContent::releaseFlags() const {
+    static const char* const keys[] = {
+        "avatar_closet_release_flag", "room_release_flag",  "salon_release_flag",
+        "shop_release_flag",          "mate_release_flag",  "communication_release_flag",
+        "ranking_release_flag",       "album_release_flag", "collection_sheet_release_flag",
+        "avatar_gacha_release_flag",
     };
+    nlohmann::json flags = nlohmann::json::object();
+    for (const char* key : keys) {
+        // The demo player has not reached the collection sheet and the avatar gacha yet, so the footer shows
+        // gray buttons.
+        const bool locked =
+            release_ == Release::None ||
+            (release_ == Release::Demo && (std::string(key) == "collection_sheet_release_flag" ||
+                                           std::string(key) == "avatar_gacha_release_flag"));
+        flags[key] = locked ? "0" : "1";
+    }
+    flags["in_review_flag"] = release_ == Release::Review ? "1" : "0";
+    return flags;
 }
 
 std::string DemoContent::nextChargeId() {

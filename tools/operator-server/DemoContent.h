@@ -24,12 +24,21 @@ class DemoContent {
     std::optional<std::string> renderPage(const std::string& name, const PageVars& vars) const;
     static std::string fillTemplate(const std::string& text, const PageVars& vars);
 
-    // Which game features the demo player has unlocked. Every native answer carries them, since the app
-    // resets every flag an answer leaves out.
-    static nlohmann::json releaseFlags();
+    // Which game features the demo player has unlocked, and whether the app is in review: "demo" (all but
+    // the collection sheet and the avatar gacha), "all", "review" (all, in review) or "none". Every native
+    // answer carries them, since the app resets every flag an answer leaves out.
+    enum class Release { Demo, All, Review, None };
+    static std::optional<Release> parseRelease(const std::string& mode);
+    void setRelease(Release release) { release_ = release; }
+    // The mode a reset returns to: the one of the command line.
+    void markReleaseBaseline() { baselineRelease_ = release_; }
+    void resetRelease() { release_ = baselineRelease_; }
+    nlohmann::json releaseFlags() const;
     std::string nextChargeId();
 
   private:
     std::string directory_;
     unsigned chargeSerial_ = 0;
+    Release release_ = Release::Demo;
+    Release baselineRelease_ = Release::Demo;
 };

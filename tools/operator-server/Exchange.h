@@ -55,6 +55,8 @@ struct Reply {
     std::string body;
     std::optional<nlohmann::json> json;
     std::vector<std::string> setCookies;
+    // The connection is closed without an answer, as the refuse fault does; for pages that must fail.
+    bool refuse = false;
     // Runs after the fault switches, so that a session is granted only by the answer that is really sent.
     std::function<void(Reply&)> finish;
 };

@@ -154,7 +154,9 @@ std::optional<Fault> FaultSwitches::find(const std::string& path) const {
 void FaultSwitches::apply(const Fault& fault, Reply& reply) {
     switch (fault.kind) {
         case Fault::Kind::Html:
-            reply = Reply{500, "text/html; charset=utf-8", htmlErrorPage(), std::nullopt, {}, {}};
+            reply = Reply{};
+            reply.status = 500;
+            reply.body = htmlErrorPage();
             return;
         case Fault::Kind::Truncated: {
             // Half of the text, and never all of it, so the answer can never parse as the whole value.
@@ -180,7 +182,9 @@ void FaultSwitches::apply(const Fault& fault, Reply& reply) {
             pad(reply, fault.size);
             return;
         case Fault::Kind::Text:
-            reply = Reply{200, "text/plain; charset=utf-8", fault.text, std::nullopt, {}, {}};
+            reply = Reply{};
+            reply.contentType = "text/plain; charset=utf-8";
+            reply.body = fault.text;
             return;
         case Fault::Kind::Refuse:
         case Fault::Kind::Hang:

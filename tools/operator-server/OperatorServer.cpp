@@ -53,8 +53,9 @@ Reply controlError(unsigned status, const char* why) {
 
 }  // namespace
 
-OperatorServer::OperatorServer(RouteTable& routes, FaultSwitches& faults, RequestLog& log)
-    : routes_(routes), faults_(faults), log_(log) {
+OperatorServer::OperatorServer(RouteTable& routes, FaultSwitches& faults, DemoContent& content,
+                               RequestLog& log)
+    : routes_(routes), faults_(faults), content_(content), log_(log) {
     platform_.owner = this;
     platform_.name = "platform";
     site_.owner = this;
@@ -146,6 +147,10 @@ void OperatorServer::handle(const Listener& listener, SoupServerMessage* message
         FaultSwitches::apply(*fault, reply);
     if (reply.finish)
         reply.finish(reply);
+    if (reply.refuse) {
+        closeConnection(message);
+        return;
+    }
     send(message, reply);
 }
 
@@ -180,7 +185,10 @@ void OperatorServer::answerControl(SoupServerMessage* message, const Request& re
         send(message, controlError(405, "use POST"));
     } else if (action == "reset") {
         faults_.reset();
+        content_.resetRelease();
         send(message, RouteTable::jsonReply({{"status", "ok"}}));
+    } else if (action == "release") {
+        answerRelease(message, request);
     } else if (action != "fault") {
         send(message, RouteTable::notFound());
     } else if (request.param("path").empty() || !faults_.set(request.param("path"), request.param("mode"))) {
@@ -188,6 +196,16 @@ void OperatorServer::answerControl(SoupServerMessage* message, const Request& re
     } else {
         send(message, RouteTable::jsonReply({{"status", "ok"}}));
     }
+}
+
+void OperatorServer::answerRelease(SoupServerMessage* message, const Request& request) {
+    auto release = DemoContent::parseRelease(request.param("mode"));
+    if (!release) {
+        send(message, controlError(400, "need a mode: demo, all, review or none"));
+        return;
+    }
+    content_.setRelease(*release);
+    send(message, RouteTable::jsonReply({{"status", "ok"}}));
 }
 
 // A hanging request stays paused, so the loop goes on serving others. Its socket is watched so that the

@@ -15,7 +15,7 @@
 // the control path, by its fault switch, or by the route table.
 class OperatorServer {
   public:
-    OperatorServer(RouteTable& routes, FaultSwitches& faults, RequestLog& log);
+    OperatorServer(RouteTable& routes, FaultSwitches& faults, DemoContent& content, RequestLog& log);
     ~OperatorServer();
     OperatorServer(const OperatorServer&) = delete;
     OperatorServer& operator=(const OperatorServer&) = delete;
@@ -48,6 +48,7 @@ class OperatorServer {
     void handle(const Listener& listener, SoupServerMessage* message);
     Request readRequest(const Listener& listener, SoupServerMessage* message) const;
     void answerControl(SoupServerMessage* message, const Request& request);
+    void answerRelease(SoupServerMessage* message, const Request& request);
     void hang(SoupServerMessage* message);
     static gboolean onHungPeerActivity(GSocket* socket, GIOCondition condition, gpointer data);
     static void closeConnection(SoupServerMessage* message);
@@ -55,6 +56,7 @@ class OperatorServer {
 
     RouteTable& routes_;
     FaultSwitches& faults_;
+    DemoContent& content_;
     RequestLog& log_;
     Listener platform_;
     Listener site_;

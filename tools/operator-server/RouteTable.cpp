@@ -43,8 +43,8 @@ Reply RouteTable::jsonReply(nlohmann::json value) {
     return reply;
 }
 
-Reply RouteTable::nativeReply(const nlohmann::json& value) {
-    nlohmann::json merged = DemoContent::releaseFlags();
+Reply RouteTable::nativeReply(const nlohmann::json& value) const {
+    nlohmann::json merged = content_.releaseFlags();
     merged.update(value);
     return jsonReply(std::move(merged));
 }

@@ -21,8 +21,8 @@ class RouteTable {
     Reply answer(const Request& request) const;
 
     static Reply jsonReply(nlohmann::json value);
-    // A native answer of the game screen: the given values over the release flags.
-    static Reply nativeReply(const nlohmann::json& value);
+    // A native answer of the game screen: the given values over the release flags of the moment.
+    Reply nativeReply(const nlohmann::json& value) const;
     static Reply notFound();
     static Reply serverError(const std::string& why);
     // The text form of one member of an answer, as the app reads it ("" when it is missing).

@@ -36,7 +36,7 @@ void RouteTable::addPlatformRequests() {
                           {"member_status", request.cookie("CakeCookie[guest_uid]").empty() ? "0" : "1"}});
     };
     routes["/ios_app/pop_up_request"] = [](const Request&) {
-        return jsonReply({{"status", "0"}, {"pop_up_id", nlohmann::json::array({"101", "102"})}});
+        return jsonReply({{"status", "0"}, {"pop_up_id", nlohmann::json::array({"101", "102", "103"})}});
     };
     routes["/ios_app/appStartingNotify"] = [](const Request& request) {
         return jsonReply({{"log_flag", "0"}, {"sns_id", DemoPlayer::snsIdOf(request)}});
@@ -57,8 +57,8 @@ void RouteTable::addPlatformRequests() {
     };
     routes["/ios_app/pop_up_display"] = [this](const Request& request) { return popupPage(request); };
     routes["/ios_app/charge_start_history"] = [](const Request&) { return jsonReply({{"status", "0"}}); };
-    routes["/ios_app/problem_report"] = [](const Request&) { return nativeReply({{"status", "0"}}); };
-    routes["/charge/max_retry_notify"] = [](const Request&) { return nativeReply({{"status", "0"}}); };
+    routes["/ios_app/problem_report"] = [this](const Request&) { return nativeReply({{"status", "0"}}); };
+    routes["/charge/max_retry_notify"] = [this](const Request&) { return nativeReply({{"status", "0"}}); };
 }
 
 void RouteTable::addPlatformSessions() {
@@ -119,10 +119,17 @@ void RouteTable::addPlatformPages() {
     };
 }
 
+// Three notices with their links; the id "199" names a notice whose page cannot be loaded: the connection
+// closes without an answer.
 Reply RouteTable::popupPage(const Request& request) const {
     std::string id = request.param("pop_up_id");
-    if (id == "101" || id == "102")
+    if (id == "101" || id == "102" || id == "103")
         return page(request, "popup_" + id, {{"title", "お知らせ"}});
+    if (id == "199") {
+        Reply reply;
+        reply.refuse = true;
+        return reply;
+    }
     return page(request, "generic", {{"title", "お知らせ"}, {"text", "現在お知らせはありません。"}});
 }
 

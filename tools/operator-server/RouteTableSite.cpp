@@ -47,12 +47,14 @@ std::optional<nlohmann::json> decodeSendData(const std::string& body) {
 
 void RouteTable::addSiteRequests() {
     auto& routes = site_.exact;
-    routes["/nativeapp/regist_device_time"] = [](const Request&) { return nativeReply({{"result", "1"}}); };
-    routes["/nativeapp/get_user_status"] = [](const Request&) { return nativeReply({{"status", "1"}}); };
-    routes["/nativeapp/set_device_token"] = [](const Request& request) {
+    routes["/nativeapp/regist_device_time"] = [this](const Request&) {
+        return nativeReply({{"result", "1"}});
+    };
+    routes["/nativeapp/get_user_status"] = [this](const Request&) { return nativeReply({{"status", "1"}}); };
+    routes["/nativeapp/set_device_token"] = [this](const Request& request) {
         return nativeReply({{"result", request.params.count("device_token_id") != 0 ? "1" : "0"}});
     };
-    routes["/nativeapp/regist_ad_id"] = [](const Request& request) {
+    routes["/nativeapp/regist_ad_id"] = [this](const Request& request) {
         return nativeReply({{"result", request.param("accd").empty() ? "0" : "1"}});
     };
     routes["/charge/callback"] = [this](const Request& request) { return purchaseReport(request); };

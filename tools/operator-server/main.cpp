@@ -26,11 +26,13 @@ struct Options {
     bool maintenance = false;
     bool recoveryData = false;
     bool forceUpdate = false;
+    std::string release = "demo";
 };
 
 std::optional<Options> parseOptions(int argc, char** argv) {
     Options options;
     gchar* log = nullptr;
+    gchar* release = nullptr;
     gchar** faults = nullptr;
     gboolean maintenance = FALSE, recoveryData = FALSE, forceUpdate = FALSE;
     GOptionEntry entries[] = {
@@ -45,6 +47,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         {"recovery-data", 0, 0, G_OPTION_ARG_NONE, &recoveryData, "Hold recovery data for every device",
          nullptr},
         {"force-update", 0, 0, G_OPTION_ARG_NONE, &forceUpdate, "Name a newer app version, forced", nullptr},
+        {"release", 0, 0, G_OPTION_ARG_STRING, &release,
+         "Release flags of the native answers: demo (default), all, review or none", "MODE"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
     GOptionContext* context = g_option_context_new("- local platform server and game site");
@@ -59,6 +63,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     }
     if (log)
         options.log = log;
+    if (release)
+        options.release = release;
+    g_free(release);
     for (gchar** fault = faults; fault && *fault; ++fault)
         options.faults.emplace_back(*fault);
     g_free(log);
@@ -113,8 +120,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     DemoContent content(QUARLO_OPERATOR_CONTENT_DIR);
+    auto release = DemoContent::parseRelease(options->release);
+    if (!release) {
+        fprintf(stderr, "quarlo-operator-server: --release must be demo, all, review or none\n");
+        return 2;
+    }
+    content.setRelease(*release);
+    content.markReleaseBaseline();
     RouteTable routes(content);
-    OperatorServer server(routes, faults, *log);
+    OperatorServer server(routes, faults, content, *log);
     std::string error;
     if (!server.listen(static_cast<unsigned>(options->portBase), error)) {
         fprintf(stderr, "quarlo-operator-server: %s\n", error.c_str());

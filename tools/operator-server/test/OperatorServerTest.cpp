@@ -6,6 +6,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gio/gio.h>
@@ -486,6 +487,69 @@ TEST(OperatorServerCommandLine, ConveniencesAndBadArguments) {
         EXPECT_TRUE(refused.firstLine().empty()) << bad;
         EXPECT_EQ(refused.stop(), 2) << bad;
     }
+}
+
+// The popup request names three notices; their pages carry the link commands, and the id 199 names a
+// page that fails.
+TEST_F(OperatorServerTest, PopupsComeAsThreeNoticesAndOneThatFails) {
+    json popups = platformPost("ios_app/pop_up_request", "app_id=17").parsed();
+    EXPECT_EQ(popups["pop_up_id"], json::array({"101", "102", "103"}));
+    const std::map<std::string, std::vector<std::string>> links = {
+        {"101", {"link:app_control@new_webview_url="}},
+        {"102", {"link:app_control@new_fullscreen_webview_url=", "link:app_control@url="}},
+        {"103",
+         {"@new_webview_url=", "@new_fullscreen_webview_url=", "@url=", "@app_start=", "@regist_device_time=",
+          "@play_movie=", "@save_image=", "href=\"" + server_.siteUrl() + "/page/help\""}},
+    };
+    for (const auto& [id, expected] : links) {
+        Answer page = platformPost("ios_app/pop_up_display", "pop_up_id=" + id);
+        EXPECT_EQ(page.status, 200u) << id;
+        for (const std::string& link : expected)
+            EXPECT_NE(page.body.find(link), std::string::npos) << id << " " << link;
+    }
+    Answer failing = platformPost("ios_app/pop_up_display", "pop_up_id=199");
+    EXPECT_EQ(failing.status, 0u) << "no answer at all";
+    EXPECT_FALSE(failing.error.empty());
+    EXPECT_NE(platformPost("ios_app/pop_up_display", "pop_up_id=7").body.find("現在お知らせはありません。"),
+              std::string::npos);
+}
+
+// The release flags of every native answer follow the release mode, which the command line sets and the
+// control path switches until a reset.
+TEST(OperatorServerCommandLine, ReleaseModesSwitchTheFlagsOfEveryNativeAnswer) {
+    testsupport::TempFolder folder;
+    testsupport::OperatorServerProcess server(folder.path(), {"--release", "all"});
+    ASSERT_TRUE(server.running()) << server.firstLine();
+    SoupSession* session = soup_session_new();
+    auto status = [&](const std::string& url) { return post(session, url).parsed(); };
+    const std::string userStatus = server.siteUrl() + "/nativeapp/get_user_status?sns_id=1&date=2";
+    const auto released = [](const json& answer) {
+        int count = 0;
+        for (const auto& [key, value] : answer.items())
+            count +=
+                key.size() > 13 && key.compare(key.size() - 13, 13, "_release_flag") == 0 && value == "1";
+        return count;
+    };
+    EXPECT_EQ(released(status(userStatus)), 10);
+    EXPECT_EQ(status(userStatus).value("in_review_flag", ""), "0");
+    const std::vector<std::tuple<std::string, int, std::string>> modes = {
+        {"demo", 8, "0"}, {"review", 10, "1"}, {"none", 0, "0"}};
+    for (const auto& [mode, count, review] : modes) {
+        EXPECT_EQ(post(session, server.platformUrl() + "__control/release", "mode=" + mode).status, 200u);
+        for (const std::string& url : {userStatus, server.platformUrl() + "ios_app/problem_report"}) {
+            EXPECT_EQ(released(status(url)), count) << mode << " " << url;
+            EXPECT_EQ(status(url).value("in_review_flag", ""), review) << mode << " " << url;
+        }
+    }
+    EXPECT_EQ(post(session, server.platformUrl() + "__control/release", "mode=some").status, 400u);
+    EXPECT_EQ(post(session, server.platformUrl() + "__control/reset").status, 200u);
+    EXPECT_EQ(released(status(userStatus)), 10);
+    g_object_unref(session);
+    EXPECT_EQ(server.stop(), 0);
+
+    testsupport::OperatorServerProcess refused(folder.path(), {"--release", "most"});
+    EXPECT_TRUE(refused.firstLine().empty());
+    EXPECT_EQ(refused.stop(), 2);
 }
 
 TEST(OperatorServerCommandLine, StopsCleanlyOnSigterm) {
