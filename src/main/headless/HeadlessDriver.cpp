@@ -217,6 +217,23 @@ platform::HeadlessWebViewBackend* HeadlessDriver::gameWebView() const {
     return live.empty() ? nullptr : live.front();
 }
 
+platform::HeadlessWebViewBackend* HeadlessDriver::webViewAt(const std::string& path,
+                                                            std::string& error) const {
+    if (path.empty()) {
+        auto* game = gameWebView();
+        if (!game)
+            error = "there is no game web view yet";
+        return game;
+    }
+    platform::ui::Window* shown = window();
+    auto* view =
+        shown ? dynamic_cast<platform::ui::WebView*>(platform::ui::ViewDump::find(*shown, path)) : nullptr;
+    auto* backend = view ? dynamic_cast<platform::HeadlessWebViewBackend*>(view->backend()) : nullptr;
+    if (!backend)
+        error = "no web view " + path + " on the presented screens";
+    return backend;
+}
+
 const std::map<std::string, HeadlessDriver::Handler>& HeadlessDriver::commands() {
     static const std::map<std::string, Handler> table = {
         {"tree", &HeadlessDriver::tree},

@@ -77,6 +77,9 @@ class HeadlessDriver {
     bool quiet(double horizon) const;
     void noteChanges();
     platform::HeadlessWebViewBackend* gameWebView() const;
+    // The web view at a view path of the presented screens ("" for the game web view), and the error text
+    // when there is none.
+    platform::HeadlessWebViewBackend* webViewAt(const std::string& path, std::string& error) const;
 
     // Queries (HeadlessDriverQueries.cpp).
     nlohmann::json tree(const std::string& arguments);

@@ -51,15 +51,17 @@ json HeadlessDriver::web(const std::string&) {
     return {{"ok", true}, {"webViews", std::move(list)}};
 }
 
-// The links and forms of the page committed in the game web view, for "navigate" to follow.
-json HeadlessDriver::links(const std::string&) {
-    const platform::HeadlessWebViewBackend* game = gameWebView();
-    if (!game)
-        return {{"ok", false}, {"error", "there is no game web view yet"}};
+// The links and forms of the page committed in a web view (the game's, or the one at the view path given),
+// for "navigate" to follow.
+json HeadlessDriver::links(const std::string& arguments) {
+    std::string error;
+    const platform::HeadlessWebViewBackend* web = webViewAt(arguments, error);
+    if (!web)
+        return {{"ok", false}, {"error", error}};
     json list = json::array();
-    for (const auto& link : PageLinks::find(game->pageBody(), game->committedUrl()))
+    for (const auto& link : PageLinks::find(web->pageBody(), web->committedUrl()))
         list.push_back({{"tag", link.tag}, {"url", link.url}});
-    return {{"ok", true}, {"url", game->committedUrl()}, {"links", std::move(list)}};
+    return {{"ok", true}, {"url", web->committedUrl()}, {"links", std::move(list)}};
 }
 
 json HeadlessDriver::events(const std::string&) {

@@ -114,23 +114,27 @@ json HeadlessDriver::alertTap(const std::string& arguments) {
     return {{"ok", true}, {"title", front.title}, {"message", front.message}, {"button", button}};
 }
 
+// The page of the game web view, or of the web view at the view path given, makes a navigation.
 json HeadlessDriver::navigate(const std::string& arguments) {
     const auto words = CommandArguments::words(arguments);
-    if (words.empty() || words.size() > 2)
-        return {{"ok", false}, {"error", "navigate needs an address and, optionally, a type"}};
-    const auto type = words.size() == 2 ? navigationType(words[1]) : platform::NavigationType::LinkClicked;
+    if (words.empty() || words.size() > 3)
+        return {{"ok", false}, {"error", "navigate needs an address and, optionally, a type and a web view"}};
+    const auto type = words.size() >= 2 ? navigationType(words[1]) : platform::NavigationType::LinkClicked;
     if (!type)
         return {{"ok", false}, {"error", "unknown navigation type " + words[1]}};
-    platform::HeadlessWebViewBackend* game = gameWebView();
-    if (!game)
-        return {{"ok", false}, {"error", "there is no game web view yet"}};
-    game->simulateNavigation(words[0], *type);
+    const std::string path = words.size() == 3 ? words[2] : "";
+    std::string error;
+    platform::HeadlessWebViewBackend* web = webViewAt(path, error);
+    if (!web)
+        return {{"ok", false}, {"error", error}};
+    web->simulateNavigation(words[0], *type);
     settle();
     // The navigation may have closed the screen that held the web view.
-    game = gameWebView();
-    if (!game)
+    error.clear();
+    web = webViewAt(path, error);
+    if (!web)
         return {{"ok", true}, {"url", nullptr}, {"loading", false}};
-    return {{"ok", true}, {"url", game->committedUrl()}, {"loading", game->isLoading()}};
+    return {{"ok", true}, {"url", web->committedUrl()}, {"loading", web->isLoading()}};
 }
 
 }  // namespace headless
