@@ -9,5 +9,7 @@ inline constexpr const char* kSessionCheck = "SessionCheck";
 inline constexpr const char* kPopupOpen = "PopupOpen";
 // The application became active, or the game screen's view loaded: the reminders are armed again.
 inline constexpr const char* kTavrineViewActive = "TavrineViewActive";
+// The slide menu holds a selection for the game screen.
+inline constexpr const char* kSupportClose = "SupportClose";
 
 }  // namespace NotificationNames

@@ -20,5 +20,12 @@ inline constexpr const char* kBgmVolume = "udBgmVolume";
 inline constexpr const char* kLatestDeviceToken = "latestDeviceToken";
 // "complete" once the ad id is registered with the game site, or there was nothing to register.
 inline constexpr const char* kRegistAdId = "udRegistAdId";
+// The player's reminder switch, "1" on and "0" off; the slide menu writes it.
+inline constexpr const char* kLocalNotificationOnOff = "udLocalNotificationOnOff";
+// The boolean YES once every footer button is released for good.
+inline constexpr const char* kFutterButtonStatus = "udFutterButtonStatus";
+// "yyyy-MM-dd HH:mm:ss" of the end of the last popup sequence; the popup request waits for the next
+// 04:00 or 16:00 after it.
+inline constexpr const char* kPopupOpenDate = "udPopupOpenDate";
 
 }  // namespace UserDefaultsKeys

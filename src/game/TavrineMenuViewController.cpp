@@ -4,7 +4,9 @@
 #include <charconv>
 
 #include "app/AppDelegate.h"
+#include "common/NotificationNames.h"
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
 #include "game/PageAddress.h"
 #include "media/AudioPlayer.h"
 #include "media/LocalReminder.h"
@@ -361,7 +363,7 @@ void TavrineMenuViewController::enableAlert() {
 
 void TavrineMenuViewController::notificationMenuClose() {
     if (auto* notifications = platform::current().notificationCenter)
-        notifications->postNotification(kSupportCloseNotification);
+        notifications->postNotification(NotificationNames::kSupportClose);
 }
 
 void TavrineMenuViewController::tapLocalNotificationOnOff() {
@@ -427,13 +429,13 @@ void TavrineMenuViewController::changeBgmVolume() {
 
 void TavrineMenuViewController::saveBgmVolume() {
     platform::UserDefaults& defaults = *platform::current().userDefaults;
-    defaults.setString(kBgmVolumeKey, volumeText(bgmVolume_));
+    defaults.setString(UserDefaultsKeys::kBgmVolume, volumeText(bgmVolume_));
     defaults.synchronize();
 }
 
 void TavrineMenuViewController::saveLocalNotificationOnOff() {
     platform::UserDefaults& defaults = *platform::current().userDefaults;
-    defaults.setString(LocalReminder::kSwitchKey, localNotificationOnOff_);
+    defaults.setString(UserDefaultsKeys::kLocalNotificationOnOff, localNotificationOnOff_);
     defaults.synchronize();
     if (localNotificationOnOff_ != "1") {
         for (const char* kind : LocalReminder::kKinds)

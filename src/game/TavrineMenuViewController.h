@@ -25,11 +25,9 @@ class View;
 class TavrineMenuViewController : public platform::ui::ViewController, public platform::ui::WebViewDelegate {
   public:
     static constexpr const char* kInterfaceName = "TavrineMenuViewController";
-    static constexpr const char* kSupportCloseNotification = "SupportClose";
     static constexpr const char* kCloseSelection = "CLOSE";
     // The menu's own page, among the app's resources; "{{appId}}" in it becomes the app id.
     static constexpr const char* kMenuPage = "menu_links.html";
-    static constexpr const char* kBgmVolumeKey = "udBgmVolume";
     static constexpr const char* kTransferRefusal = "現在このボタンはご利用できません。";
     static constexpr const char* kCacheClearMessage =
         "キャッシュを削除した場合、\n一時的にページの読み込みに\n時間がかかることがございます。";

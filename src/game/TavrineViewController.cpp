@@ -2,7 +2,12 @@
 
 #include "app/AppDelegate.h"
 #include "common/NotificationNames.h"
+#include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
+#include "game/PopupViewController.h"
+#include "game/TavrineMenuViewController.h"
 #include "media/AudioPlayer.h"
+#include "media/LocalReminder.h"
 #include "net/CoreDataManager.h"
 #include "net/UserRecordNames.h"
 #include "platform/ApplicationHost.h"
@@ -27,8 +32,6 @@ namespace {
 // Page addresses below the platform server.
 constexpr const char* kStartPagePath = "ios_app/showApp";
 constexpr const char* kTransferStartPath = "ios_app/transferStartRequest?app_id=";
-// Whether the player has released the footer for good (the footer's own key).
-constexpr const char* kFooterReleasedKey = "udFutterButtonStatus";
 
 platform::HeaderList headerList(const StringDictionary& fields) {
     return platform::HeaderList(fields.begin(), fields.end());
@@ -55,6 +58,8 @@ struct TavrineViewController::ViewLoadSteps {
     static void observeStatusBarFrame(TavrineViewController& screen);
     static void disableWebViewBounces(TavrineViewController& screen);
     static void startBaseMusic(TavrineViewController& screen, float volume);
+    static void makeMenu(TavrineViewController& screen, float volume);
+    static void makePopup(TavrineViewController& screen);
     static void loadFirstPage(TavrineViewController& screen);
     // The user record's callback page, decoded, with "?app_id=" and the app id; none without one.
     static std::optional<std::string> callbackPageUrl(const TavrineViewController& screen);
@@ -124,7 +129,7 @@ void TavrineViewController::viewDidLoad() {
     bindToolbarActions();
     ViewLoadSteps::observeNotifications(*this);
     companions_.showAlertManager = CustomAlert::initWithTitleMessage("", "");
-    if (!platform::current().userDefaults->boolForKey(kFooterReleasedKey))
+    if (!platform::current().userDefaults->boolForKey(UserDefaultsKeys::kFutterButtonStatus))
         footer_.inReviewMode = true;
     native_.connected = false;
     music_.bgmChange = "";
@@ -141,12 +146,13 @@ void TavrineViewController::viewDidLoad() {
     for (View* view : {outlets_.menuBackView, outlets_.supportBlankView})
         if (view)
             view->setAlpha(0);
-    // PENDING(menu): the slide menu is made here and takes this volume.
-    // PENDING(popups): the notice-popup controller is made here.
-    // PENDING(footer): the footer gets its first state here.
+    ViewLoadSteps::makeMenu(*this, volume);
+    ViewLoadSteps::makePopup(*this);
+    initFooterButtonImage();
     // PENDING(purchases): the progress overlay of the purchase gets its style here.
-    // PENDING(reminders): unless the settings allow reminders, kinds "1", "2" and "3" are stopped here.
-    companions_.menuBgmVolume = volume;
+    if (settings_.localPushSetting != std::string("1"))
+        for (const char* kind : LocalReminder::kKinds)
+            TavrineCommon::localNotificationStop(kind);
     // Posted to everyone: the screen's own observer re-arms the reminders before the first page loads.
     if (auto* notifications = platform::current().notificationCenter)
         notifications->postNotification(NotificationNames::kTavrineViewActive);
@@ -185,11 +191,14 @@ void TavrineViewController::ViewLoadSteps::observeNotifications(TavrineViewContr
     auto* notifications = platform::current().notificationCenter;
     if (!notifications)
         return;
-    // PENDING(popups): "PopupOpen" is observed here.
-    // PENDING(menu): "SupportClose" is observed here.
-    screen.companions_.tavrineViewActiveObserver =
+    Companions& c = screen.companions_;
+    c.popupOpenObserver = notifications->addObserver(NotificationNames::kPopupOpen,
+                                                     screen.guarded([self = &screen] { self->popupOpen(); }));
+    c.tavrineViewActiveObserver =
         notifications->addObserver(NotificationNames::kTavrineViewActive,
                                    screen.guarded([self = &screen] { self->tavrineViewActive(); }));
+    c.supportCloseObserver = notifications->addObserver(
+        NotificationNames::kSupportClose, screen.guarded([self = &screen] { self->supportClose(); }));
 }
 
 void TavrineViewController::ViewLoadSteps::observeStatusBarFrame(TavrineViewController& screen) {
@@ -219,6 +228,28 @@ void TavrineViewController::ViewLoadSteps::startBaseMusic(TavrineViewController&
         player->audioStartCurrentTimeVolume(false, 0, volume);
 }
 
+// The menu starts with the hand-over's mode, the stored volume and the player's reminder switch.
+void TavrineViewController::ViewLoadSteps::makeMenu(TavrineViewController& screen, float volume) {
+    auto menu = std::make_shared<TavrineMenuViewController>();
+    menu->setMenuSelectURL("");
+    menu->setAppId(screen.appId());
+    menu->setTvxPfUrl(screen.tvxPfUrl());
+    menu->setSiteUrl(screen.siteUrl());
+    menu->setTransfer(screen.transfer());
+    menu->setMenuOpen(false);
+    menu->setBgmVolume(volume);
+    menu->setPlayBgmName(screen.music_.playBgmName);
+    menu->setLocalNotificationOnOff(screen.getLocalNotificationOnOff());
+    screen.companions_.menuView = std::move(menu);
+}
+
+void TavrineViewController::ViewLoadSteps::makePopup(TavrineViewController& screen) {
+    auto popup = std::make_shared<PopupViewController>();
+    popup->setTvxPfUrl(screen.tvxPfUrl());
+    popup->setPopupOpen(false);
+    screen.companions_.popupView = std::move(popup);
+}
+
 void TavrineViewController::showStatusBar() {
     setStatusBarHidden(false);
 }
@@ -241,19 +272,21 @@ void TavrineViewController::setNetworkActivityIndicatorVisible(bool visible) {
         window->setNetworkActivityIndicatorVisible(visible);
 }
 
+// The reminders come back after the application delegate has cancelled every notification on becoming
+// active.
 void TavrineViewController::tavrineViewActive() {
-    if (settings_.localPushSetting != std::string("1"))
+    if (settings_.localPushSetting != std::string("1") || getLocalNotificationOnOff() != "1")
         return;
-    // PENDING(reminders): when the player's reminder switch is on too, the reminders of kinds "1", "2"
-    // and "3" are armed again here.
+    for (const char* kind : LocalReminder::kKinds)
+        setLocalNotification(kind);
 }
 
 bool TavrineViewController::isPopupClosePending() const {
-    return false;
+    return companions_.popupView && companions_.popupView->popupOpen();
 }
 
 bool TavrineViewController::isMenuOpen() const {
-    return false;
+    return companions_.menuView && companions_.menuView->menuOpen();
 }
 
 // ---------------------------------------------------------------------------------------------------

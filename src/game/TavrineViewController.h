@@ -191,6 +191,54 @@ class TavrineViewController : public platform::ui::ViewController,
     void changeBGM(std::string trackName, bool flag);
     float getBgmVolume();
 
+    // Footer bar (...Footer.cpp; its tables are TavrineViewFooter's).
+    void initFooterButtonImage();
+    // Sets the footer for the page that finished loading; may send the user-status request.
+    void footerSetting(const std::string& url);
+    // Stores the bar type, mapped in review mode.
+    void setFooterBarType(std::int32_t type);
+    // Slot key to button name, as TavrineViewFooter::getFooterBarImages gives it.
+    void setFooterButtonImage(const std::map<std::string, std::string>& images);
+    void footerButtonEnable(bool on);
+    void footerButtonEnableWithButton(bool on, const std::string& slot);
+    void footerButtonEnableWithName(bool on, const std::string& name);
+    bool isShowingRecommendButton() const;
+    // Whether the footer is released for good.
+    bool checkReleaseAllButton() const;
+    void checkButtonStatus();
+    void tapButton(const std::string& name);
+
+    // Notice popups (...Popups.cpp).
+    // Observer of "PopupOpen": shows the popups of the ids the popup answer named, one after another.
+    void popupOpen();
+    // The layout pass moves a popup sequence on once a closed popup has gone, and applies a selection of
+    // the menu's own page.
+    void viewWillLayoutSubviews() override;
+
+    // Slide menu (...Menu.cpp).
+    void tapSupportButton();
+    void menuSlideInAnimation();
+    void menuSlideOutAnimation();
+    // The end of the slide-out.
+    void slideoutAnimationStoppedFinishedContext();
+    void menuClose();
+    // Observer of "SupportClose": acts on the menu's selection.
+    void supportClose();
+
+    // Local reminders (src/media/TavrineViewControllerReminders.cpp).
+    std::string getLocalNotificationOnOff();
+    // From the decoded query of a page request.
+    void setStaminaRecoveryNotice(const StringDictionary& params);
+    void setEndClearNotice(const StringDictionary& params);
+    void setBirthdayNotice(const StringDictionary& params);
+    void setNotice(const std::optional<std::string>& charaId, const std::optional<std::string>& heroinName,
+                   std::int32_t delay, const StringDictionary& table, const std::string& kind);
+    std::optional<std::string> convertLocalNotificationMessage(
+        const std::optional<std::string>& text, const std::string& charaId,
+        const std::optional<std::string>& heroinName) const;
+    // Schedules the recorded reminder of the kind again for what remains of its delay.
+    void setLocalNotification(const std::string& kind);
+
     // ---------------------------------------------------------------------------------------------------
     // State, one struct per concern, in this order; a new concern adds its struct, its field and its
     // reader at the end of each list. Code of the class reaches the structs directly; others read them
@@ -238,8 +286,6 @@ class TavrineViewController : public platform::ui::ViewController,
         platform::ui::WeakRef<platform::ui::View> popupBackView;
         AppDelegate* appDelegate = nullptr;
         std::shared_ptr<CustomAlert> showAlertManager;
-        // The volume handed to the menu at view load; the music starts tracks at the menu's volume.
-        float menuBgmVolume = 1.0f;
         platform::Subscription webViewDelegate;
         platform::Subscription popupOpenObserver;
         platform::Subscription tavrineViewActiveObserver;
@@ -321,6 +367,12 @@ class TavrineViewController : public platform::ui::ViewController,
         std::shared_ptr<ItemInfo> productsRequest;
     };
 
+    // The popup sequence being shown: the ids of the last popup answer and the one showing.
+    struct Popups {
+        std::optional<nlohmann::json> popupIdList;
+        std::size_t popupIndex = 0;
+    };
+
     const Outlets& outlets() const { return outlets_; }
     const Companions& companions() const { return companions_; }
     const NativeRequests& nativeRequests() const { return native_; }
@@ -328,6 +380,7 @@ class TavrineViewController : public platform::ui::ViewController,
     const SettingLists& settingLists() const { return settings_; }
     const Music& music() const { return music_; }
     const Purchase& purchase() const { return purchase_; }
+    const Popups& popups() const { return popups_; }
 
     // Property accessors that other code uses.
     platform::ui::WebView* webView() const { return outlets_.webView; }
@@ -360,6 +413,9 @@ class TavrineViewController : public platform::ui::ViewController,
     struct LinkSteps;
     struct NativeSteps;
     struct DispatchSteps;
+    struct FooterSteps;
+    struct PopupSteps;
+    struct MenuSteps;
 
     // Helpers that several concerns share.
     void bindToolbarActions();
@@ -368,9 +424,8 @@ class TavrineViewController : public platform::ui::ViewController,
     void setNetworkActivityIndicatorVisible(bool visible);
     // Loads a request for the address with every header field replaced by the fields given.
     void loadPage(const std::string& url, const std::optional<StringDictionary>& headerFields = std::nullopt);
-    // PENDING(popups): answers from the popup controller once it exists; until then no close is pending.
+    // A popup's close has been tapped and the sequence has not moved on yet.
     bool isPopupClosePending() const;
-    // PENDING(menu): answers from the slide menu once it exists; until then it is never open.
     bool isMenuOpen() const;
     // The screen's application frame now: its width and height.
     platform::ui::Size applicationFrame() const;
@@ -391,4 +446,5 @@ class TavrineViewController : public platform::ui::ViewController,
     Music music_;
     Movie movie_;
     Purchase purchase_;
+    Popups popups_;
 };

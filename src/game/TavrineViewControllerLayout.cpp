@@ -152,7 +152,8 @@ void TavrineViewController::LayoutSteps::layoutTablet(TavrineViewController& scr
     place(o.supportBlankView, {768, t, 577, frame.height});
 }
 
-// PENDING(popups): the mark is cleared by the screen's next layout pass, which the notice popups bring.
+// The mark keeps the next layout pass from moving a popup sequence on or applying a menu selection; that
+// pass clears it.
 void TavrineViewController::statusBarFrameWillChange() {
     setStatusBarChangePending(true);
     LayoutSetting(false);

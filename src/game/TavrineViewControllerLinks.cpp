@@ -4,7 +4,9 @@
 #include "BuildSettings.h"
 #include "common/CustomAlert.h"
 #include "common/TavrineCommon.h"
+#include "game/TavrineMenuViewController.h"
 #include "game/TavrineViewController.h"
+#include "game/TavrineViewFooter.h"
 #include "net/TavrineCookieManager.h"
 #include "net/WebAccessUtil.h"
 #include "platform/ApplicationHost.h"
@@ -197,8 +199,9 @@ void TavrineViewController::moviePlayBackDidFinish(platform::MoviePlayer::Finish
     showStatusBar();
     movie_.moviePlayer.reset();
     startTrack(music_.playBgmName);
-    // PENDING(footer): the footer shows the icons of its current bar type here again, with the fourth slot
-    // disabled while its alpha is 0.
+    setFooterButtonImage(TavrineViewFooter::getFooterBarImages(footer_.footerBarType));
+    if (footer_.fourthButtonAlpha == 0)
+        footerButtonEnableWithButton(false, TavrineViewFooter::kFourthSlot);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -218,7 +221,8 @@ void TavrineViewController::handleTransferAnswer(const std::string& url) {
 void TavrineViewController::LinkSteps::finishTransfer(TavrineViewController& screen,
                                                       const std::string& callbackUrl) {
     screen.handOver_.transfer = false;
-    // PENDING(menu): the slide menu leaves transfer mode here too.
+    if (screen.companions_.menuView)
+        screen.companions_.menuView->setTransfer(false);
     TavrineCookieManager::sharedManager().parseCookieData(callbackUrl);
     TavrineCommon::postRequestSessionCheck(screen.tvxPfUrl(), screen.appId(), kTransferSessionCheckKind);
     showNotice(kTransferSuccessTitle, kTransferSuccessMessage);
@@ -237,7 +241,7 @@ CustomAlert::TapButton TavrineViewController::tapTrasferErrorAlert() {
 void TavrineViewController::LinkSteps::handleTransferErrorChoice(TavrineViewController& screen,
                                                                  int buttonIndex) {
     if (buttonIndex == kTransferRetryIndex) {
-        // PENDING(footer): the footer's four page slots are disabled here first.
+        screen.footerButtonEnable(false);
         screen.loadPage(screen.transferStartPageUrl());
     } else if (buttonIndex == kTransferLeaveIndex) {
         screen.setStatusBarHidden(true);

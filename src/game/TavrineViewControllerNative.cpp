@@ -8,6 +8,7 @@
 #include "common/UserDefaultsKeys.h"
 #include "game/NativeAnswerTable.h"
 #include "game/TavrineViewController.h"
+#include "game/TavrineViewFooter.h"
 #include "net/DeviceIdUtil.h"
 #include "net/WebAccessUtil.h"
 #include "platform/Platform.h"
@@ -313,10 +314,11 @@ void TavrineViewController::retryConnectionDeviceTokenId() {
 
 void TavrineViewController::responsePostUserStatus(const std::optional<std::string>& status) {
     if (status == std::string("1")) {
-        // PENDING(footer): the footer checks its buttons against the release flags here.
+        checkButtonStatus();
     } else {
-        // PENDING(footer): the fourth slot is enabled here exactly when the bar type is 11, and the first
-        // exactly when it is not 1.
+        footerButtonEnableWithButton(footer_.footerBarType == TavrineViewFooter::kOutsideSiteBar,
+                                     TavrineViewFooter::kFourthSlot);
+        footerButtonEnableWithButton(footer_.footerBarType != 1, TavrineViewFooter::kFirstSlot);
     }
     if (outlets_.indicatorView) {
         outlets_.indicatorView->stopAnimating();

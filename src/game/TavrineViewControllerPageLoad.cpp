@@ -81,8 +81,8 @@ void TavrineViewController::webViewDidFinishLoad(platform::ui::WebView& webView)
         outlets_.webView->stringByEvaluatingJavaScriptFromString(kTouchCalloutOffScript);
     PageLoadSteps::requestAdIdIfDue(*this, url);
     PageLoadSteps::requestDeviceTokenIfDue(*this, url);
-    // PENDING(footer): outside transfer mode the footer is set for the page here, which may send the
-    // user status.
+    if (!handOver_.transfer)
+        footerSetting(url);
     // PENDING(purchases): the problem report follows here when "udLogFlag" asks for it and nothing is in
     // flight.
 }

@@ -6,7 +6,7 @@ void TavrineViewController::bindToolbarActions() {
     bindAction("tapThirdButton", guarded([this] { tapThirdButton(); }));
     bindAction("tapFourthButton", guarded([this] { tapFourthButton(); }));
     bindAction("tapReloadButton", guarded([this] { tapReloadButton(); }));
-    // PENDING(menu): the menu button's "tapSupportButton" is bound here.
+    bindAction("tapSupportButton", guarded([this] { tapSupportButton(); }));
 }
 
 // The first slot is the back button while it holds "back"; the other names are the footer's page buttons,
@@ -14,20 +14,20 @@ void TavrineViewController::bindToolbarActions() {
 void TavrineViewController::tapFirstButton() {
     if (footer_.firstButtonImage == "back")
         tapBackButton();
-    // PENDING(footer): any other name goes to the footer bar's tap handling here.
+    else
+        tapButton(footer_.firstButtonImage);
 }
 
 void TavrineViewController::tapSecondButton() {
-    // PENDING(footer): the footer bar handles the tap on the name this slot holds here.
+    tapButton(footer_.secondButtonImage);
 }
 
 void TavrineViewController::tapThirdButton() {
-    // PENDING(footer): the footer bar handles the tap on the name this slot holds here.
+    tapButton(footer_.thirdButtonImage);
 }
 
 void TavrineViewController::tapFourthButton() {
-    // PENDING(footer): the footer bar handles the tap here: "recommend" while the recommend button shows,
-    // else the name this slot holds.
+    tapButton(isShowingRecommendButton() ? "recommend" : footer_.fourthButtonImage);
 }
 
 // Back never acts while a popup's close is pending. With no page to go back to it leaves the screen in
@@ -43,15 +43,14 @@ void TavrineViewController::tapBackButton() {
         // PENDING(purchases): leaving the screen also ends its observation of the store's payment queue
         // here.
     }
-    if (isMenuOpen()) {
-        // PENDING(menu): the menu slides out here.
-    }
+    if (isMenuOpen())
+        menuSlideOutAnimation();
 }
 
+// An open menu slides out also while a popup's close is pending.
 void TavrineViewController::tapReloadButton() {
     if (!isPopupClosePending() && outlets_.webView)
         outlets_.webView->reload();
-    if (isMenuOpen()) {
-        // PENDING(menu): the menu slides out here, also while a popup's close is pending.
-    }
+    if (isMenuOpen())
+        menuSlideOutAnimation();
 }

@@ -6,13 +6,12 @@
 #include <optional>
 
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDefaults.h"
 
 namespace {
-
-constexpr const char* kSnsIdKey = "udSnsId";
 
 struct Section {
     const char* name;
@@ -166,7 +165,8 @@ std::string TavrineViewFooter::setLoadUrl(bool sitePage, bool withSnsId, const s
     // Without a stored id the address holds "(null)", as every text built from an absent value does.
     if (withSnsId) {
         const auto* defaults = platform::current().userDefaults;
-        url += (defaults ? defaults->stringForKey(kSnsIdKey) : std::nullopt).value_or("(null)");
+        url +=
+            (defaults ? defaults->stringForKey(UserDefaultsKeys::kSnsId) : std::nullopt).value_or("(null)");
     }
     return url + "?date=" + TavrineCommon::getNowDate("0");
 }

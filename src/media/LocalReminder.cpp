@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 
@@ -62,9 +63,9 @@ long long LocalReminder::intValue(const std::string& text) {
 
 std::string LocalReminder::getLocalNotificationOnOff() {
     platform::UserDefaults& defaults = *platform::current().userDefaults;
-    if (auto stored = defaults.stringForKey(kSwitchKey))
+    if (auto stored = defaults.stringForKey(UserDefaultsKeys::kLocalNotificationOnOff))
         return *stored;
-    defaults.setString(kSwitchKey, "1");
+    defaults.setString(UserDefaultsKeys::kLocalNotificationOnOff, "1");
     defaults.synchronize();
     return "1";
 }

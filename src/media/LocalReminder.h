@@ -18,7 +18,6 @@ class LocalReminder {
     static constexpr const char* kEndClearKind = "2";
     static constexpr const char* kBirthdayKind = "3";
     static constexpr const char* kKinds[] = {kStaminaKind, kEndClearKind, kBirthdayKind};
-    static constexpr const char* kSwitchKey = "udLocalNotificationOnOff";
     static constexpr const char* kNamePlaceholder = "[HEROIN_NAME]";
     static constexpr std::int32_t kEndClearDelay = 3600;
     // The birthday reminder is wanted from 7 days ahead, today excluded; it falls due at this time.

@@ -3,6 +3,7 @@
 
 #include "app/AppDelegate.h"
 #include "common/UserDefaultsKeys.h"
+#include "game/TavrineMenuViewController.h"
 #include "game/TavrineViewController.h"
 #include "media/AudioPlayer.h"
 #include "platform/Platform.h"
@@ -87,12 +88,12 @@ void TavrineViewController::stopAllMusic() {
 }
 
 // A name other than the three tracks, "" included, leaves the music off; a volume of 0 starts nothing.
-// Tracks start at the volume handed to the slide menu.
-// PENDING(menu): the menu's own volume takes the place of the volume handed to it.
+// Tracks start at the slide menu's volume, which its sound switch sets.
 void TavrineViewController::startTrack(const std::string& trackName) {
+    const float volume = companions_.menuView ? companions_.menuView->bgmVolume() : 1.0f;
     for (const auto& [name, player] : players(companions_.appDelegate)) {
         if (trackName == name && player)
-            player->audioStartCurrentTimeVolume(false, 0, companions_.menuBgmVolume);
+            player->audioStartCurrentTimeVolume(false, 0, volume);
     }
 }
 

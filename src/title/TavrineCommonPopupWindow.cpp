@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
 namespace {
 
-constexpr const char* kPopupOpenDateKey = "udPopupOpenDate";
 constexpr const char* kMorningBoundary = "04:00:00";
 constexpr const char* kEveningBoundary = "16:00:00";
 // The date part of a long-form time: the date and the blank after it.
@@ -86,7 +86,7 @@ std::optional<std::string> TavrineCommon::popupWindowStart(const std::string& no
 }
 
 bool TavrineCommon::isPopupOpen() {
-    const auto stored = platform::current().userDefaults->stringForKey(kPopupOpenDateKey);
+    const auto stored = platform::current().userDefaults->stringForKey(UserDefaultsKeys::kPopupOpenDate);
     if (!stored)
         return true;
     const auto windowStart = popupWindowStart(getNowDate("1"));

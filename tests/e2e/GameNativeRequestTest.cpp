@@ -41,8 +41,8 @@ void expectNativeForm(const json& request) {
 
 TEST_F(GameNativeRequestTest, AdIdTokenAndDeviceTimeGoOutOnePerPageInTheirOrder) {
     ASSERT_NO_FATAL_FAILURE(startGame({"open-url quarlo://?accd=ad123", std::string("token ") + kToken}));
-    // The first page sent the ad id; the next game page sends the token, a third one nothing, and the
-    // app-control page's command sends the device time.
+    // The first page sent the ad id; the next game page sends the token, the third one and the app-control
+    // page the footer's user status, and the app-control page's command sends the device time.
     navigate(site() + "/battle/top");
     navigate(site() + "/album/menu");
     navigate(site() + "/page/app_control");
@@ -54,7 +54,9 @@ TEST_F(GameNativeRequestTest, AdIdTokenAndDeviceTimeGoOutOnePerPageInTheirOrder)
                                                "site /battle/top",
                                                "site /nativeapp/set_device_token?",
                                                "site /album/menu",
+                                               "site /nativeapp/get_user_status?",
                                                "site /page/app_control",
+                                               "site /nativeapp/get_user_status?",
                                                "site /nativeapp/regist_device_time?"};
     auto lines = pageAndNativeLines();
     const auto firstPage = std::find(lines.begin(), lines.end(), expected.front());

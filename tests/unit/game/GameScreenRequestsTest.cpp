@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kAdIdPath = "/nativeapp/regist_ad_id";
 constexpr const char* kDeviceTokenPath = "/nativeapp/set_device_token";
+constexpr const char* kUserStatusPath = "/nativeapp/get_user_status";
 
 struct FinishedLoadCase {
     const char* name;
@@ -48,19 +49,21 @@ const FinishedLoadCase kFinishedLoadCases[] = {
      false,
      {kDeviceTokenPath},
      "complete"},
-    {"nothing due", "http://site.example/mypage/top", "complete", true, false, false, {}, "complete"},
-    {"page outside the game site", kStartPage, std::nullopt, true, true, false, {}, std::nullopt},
+    {"only the footer's user status", "http://site.example/mypage/top", "complete", true, false, false,
+     {kUserStatusPath}, "complete"},
+    {"page outside the game site", kStartPage, std::nullopt, true, true, false, {kUserStatusPath}, std::nullopt},
     {"request in flight", "http://site.example/mypage/top", std::nullopt, true, true, true, {}, std::nullopt},
 };
 
 class GameScreenRequestsTest : public GameScreenFixture,
                                public ::testing::WithParamInterface<FinishedLoadCase> {
   protected:
-    // Paths below the game site of the requests the screen sent, oldest first.
-    std::vector<std::string> sentPaths() {
+    // Paths below the game site of the requests the screen sent since the first one, oldest first.
+    std::vector<std::string> sentPaths(std::size_t since) {
         std::vector<std::string> paths;
-        for (const auto& sent : loader().requests()) {
-            const std::string& url = sent.request.url;
+        const auto& requests = loader().requests();
+        for (std::size_t i = since; i < requests.size(); ++i) {
+            const std::string& url = requests[i].request.url;
             if (url.rfind(kSite, 0) == 0)
                 paths.push_back(
                     url.substr(std::string(kSite).size(), url.find('?') - std::string(kSite).size()));
@@ -69,7 +72,8 @@ class GameScreenRequestsTest : public GameScreenFixture,
     }
 };
 
-// One finished load sends at most one native request, the first that is due.
+// One finished load sends at most one native request, the first that is due: the ad id, the device token,
+// then the footer's user status.
 TEST_P(GameScreenRequestsTest, FinishedLoadSendsTheFirstDueRequest) {
     const FinishedLoadCase& c = GetParam();
     if (c.registAdId)
@@ -85,14 +89,15 @@ TEST_P(GameScreenRequestsTest, FinishedLoadSendsTheFirstDueRequest) {
     }
     show();
     web().settle();
+    // The start page has sent the footer's user status, which stays unanswered.
     const std::size_t before = loader().requestCount();
-    ASSERT_EQ(before, 0u);
+    ASSERT_EQ(sentPaths(0), std::vector<std::string>{kUserStatusPath});
     game->setConnected(c.inFlight);
 
     web().simulateLinkClick(c.page);
     web().settle();
 
-    EXPECT_EQ(sentPaths(), c.expectedPaths);
+    EXPECT_EQ(sentPaths(before), c.expectedPaths);
     EXPECT_EQ(game->connected(), c.inFlight || !c.expectedPaths.empty());
     EXPECT_EQ(defaults().stringForKey("udRegistAdId"), c.expectedRegistAdId);
 }

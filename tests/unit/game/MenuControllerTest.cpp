@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/NotificationNames.h"
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
 #include "game/TavrineMenuViewController.h"
 #include "platform/fake/FakeUrlCache.h"
 #include "platform/ui/Button.h"
@@ -29,7 +31,7 @@ class MenuController : public GameScreenFixture {
         menu->setTvxPfUrl(kPf);
         menu->setSiteUrl(kSite);
         closes =
-            fakes.notificationCenter().addObserver(Menu::kSupportCloseNotification, [this] { ++posted; });
+            fakes.notificationCenter().addObserver(NotificationNames::kSupportClose, [this] { ++posted; });
     }
     void open() {
         window->rootViewController()->view().addSubview(*menu);
@@ -157,9 +159,9 @@ TEST_F(MenuController, TheSoundSwitchReplacesThePlayers) {
     EXPECT_TRUE(playingTracks().empty());
     EXPECT_EQ(delegate.apBattleBgm()->audio(), nullptr);
     EXPECT_EQ(menu->bgmVolume(), 0);
-    EXPECT_FALSE(defaults().stringForKey(Menu::kBgmVolumeKey));
+    EXPECT_FALSE(defaults().stringForKey(UserDefaultsKeys::kBgmVolume));
     close();
-    EXPECT_EQ(defaults().stringForKey(Menu::kBgmVolumeKey), "0.000000");
+    EXPECT_EQ(defaults().stringForKey(UserDefaultsKeys::kBgmVolume), "0.000000");
     EXPECT_EQ(Menu::volumeText(1), "1.000000");
 
     // Stopped music ("" as track) stays stopped when the sound comes back.

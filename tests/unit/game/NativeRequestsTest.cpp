@@ -15,8 +15,11 @@ constexpr const char* kNow19 = "2015-03-04%2014:06:07";
 constexpr const char* kNow14 = "20150304140607";
 constexpr const char* kSitePage = "http://site.example/mypage/top";
 
+// The footer is released for good, so finished loads send no user-status request of the footer's own.
 class NativeRequestsTest : public CommandsFixture {
   protected:
+    NativeRequestsTest() { defaults().setBool("udFutterButtonStatus", true); }
+
     // Requests of the game screen itself, sent after the screen came up.
     std::vector<std::string> nativeUrls() {
         std::vector<std::string> urls;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/TavrineCommon.h"
+#include "common/UserDefaultsKeys.h"
 #include "media/LocalReminder.h"
 #include "platform/fake/FakeAppServices.h"
 #include "support/FakePlatformTest.h"
@@ -29,12 +30,12 @@ class LocalReminderTest : public platform::fake::FakePlatformTest {
 
 // Both gates must be on; a missing switch counts as on and is stored so.
 TEST_F(LocalReminderTest, RemindersNeedTheSettingAndThePlayersSwitch) {
-    EXPECT_FALSE(stored(LocalReminder::kSwitchKey));
+    EXPECT_FALSE(stored(UserDefaultsKeys::kLocalNotificationOnOff));
     EXPECT_TRUE(LocalReminder::isEnabled(std::string("1")));
-    EXPECT_EQ(stored(LocalReminder::kSwitchKey), "1");
+    EXPECT_EQ(stored(UserDefaultsKeys::kLocalNotificationOnOff), "1");
     EXPECT_FALSE(LocalReminder::isEnabled(std::string("0")));
     EXPECT_FALSE(LocalReminder::isEnabled(std::nullopt));
-    defaults().setString(LocalReminder::kSwitchKey, "0");
+    defaults().setString(UserDefaultsKeys::kLocalNotificationOnOff, "0");
     EXPECT_FALSE(LocalReminder::isEnabled(std::string("1")));
 }
 
