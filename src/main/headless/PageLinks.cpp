@@ -155,9 +155,32 @@ std::string PageLinks::originOf(const std::string& pageUrl) {
     return pageUrl.substr(0, pathStart);
 }
 
+std::string PageLinks::folderOf(const std::string& pageUrl) {
+    const std::string origin = originOf(pageUrl);
+    if (origin.empty())
+        return "";
+    const std::string rest = pageUrl.substr(origin.size());
+    const std::string path = rest.substr(0, rest.find_first_of("?#"));
+    const auto slash = path.rfind('/');
+    return origin + (slash == std::string::npos ? "/" : path.substr(0, slash + 1));
+}
+
+namespace {
+
+// An address that names no scheme and begins with a path segment ("contact/top?x=1").
+bool isPathRelative(const std::string& url) {
+    if (url.empty() || url[0] == '/' || url[0] == '?' || url[0] == '#')
+        return false;
+    const auto colon = url.find(':');
+    return colon == std::string::npos || url.find_first_of("/?#") < colon;
+}
+
+}  // namespace
+
 std::vector<PageLinks::Link> PageLinks::find(const std::string& html, const std::string& pageUrl) {
     std::vector<Link> links;
     const std::string origin = originOf(pageUrl);
+    const std::string folder = folderOf(pageUrl);
     for (std::size_t open = html.find('<'); open != std::string::npos; open = html.find('<', open + 1)) {
         const std::size_t close = html.find('>', open);
         if (close == std::string::npos)
@@ -175,6 +198,8 @@ std::vector<PageLinks::Link> PageLinks::find(const std::string& html, const std:
             std::string url = decodeCharacterReferences(*value);
             if (url.starts_with("/") && !url.starts_with("//") && !origin.empty())
                 url = origin + url;
+            else if (isPathRelative(url) && !folder.empty())
+                url = folder + url;
             links.push_back({entry.tag, std::move(url)});
         }
         open = close;
