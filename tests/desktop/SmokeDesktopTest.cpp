@@ -47,7 +47,9 @@ std::optional<json> findOnScreen(const json& report, const std::function<bool(co
 class SmokeDesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = std::string(QUARLO_DESKTOP_TEST_OUTPUT_DIR) + "/smoke";
+        // A folder per test, since the tests may run side by side.
+        folder_ = std::string(QUARLO_DESKTOP_TEST_OUTPUT_DIR) + "/smoke/" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
         std::filesystem::create_directories(folder_ + "/home");
@@ -157,6 +159,54 @@ class SmokeDesktopTest : public ::testing::Test {
         return serverSaw(prefix);
     }
 
+    // Starts the app again on the same phone, as a player does.
+    void restartApp() {
+        ASSERT_EQ(app_->terminate(), 0);
+        reports_.clear();
+        app_ = std::make_unique<testsupport::ChildProcess>(appArguments());
+        ASSERT_TRUE(app_->started());
+    }
+
+    // A picture of the app's window as it is on the X screen, saved in the test's folder once the region
+    // (in the window's points) shows dark pixels, such as text on the pale pages; "" when it never does.
+    std::string saveWindowPicture(const std::string& name, const GdkRectangle& region) {
+        const double deadline = testsupport::monotonicSeconds() + kStepSeconds;
+        while (testsupport::monotonicSeconds() < deadline) {
+            const auto window = findToplevel("quarlo");
+            GdkPixbuf* picture = window ? gdk_pixbuf_get_from_window(gdk_get_default_root_window(), window->x,
+                                                                     window->y, window->width, window->height)
+                                        : nullptr;
+            if (picture && darkPixels(picture, region) > 0) {
+                const std::string file = folder_ + "/" + name + ".png";
+                const bool saved = gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr);
+                g_object_unref(picture);
+                return saved ? file : "";
+            }
+            if (picture)
+                g_object_unref(picture);
+            // The app goes on meanwhile; its reports are kept.
+            readUntil([](const json&) { return true; }, 0.2);
+        }
+        return "";
+    }
+
+    // Pixels whose green is low: the text colours of the app, none of its pale grounds.
+    static int darkPixels(GdkPixbuf* picture, const GdkRectangle& region) {
+        const int channels = gdk_pixbuf_get_n_channels(picture);
+        const int stride = gdk_pixbuf_get_rowstride(picture);
+        const guchar* pixels = gdk_pixbuf_read_pixels(picture);
+        int dark = 0;
+        for (int y = region.y * kScale; y < (region.y + region.height) * kScale; ++y) {
+            for (int x = region.x * kScale; x < (region.x + region.width) * kScale; ++x) {
+                if (x >= gdk_pixbuf_get_width(picture) || y >= gdk_pixbuf_get_height(picture))
+                    continue;
+                const guchar* p = pixels + y * stride + x * channels;
+                dark += p[1] < 120 ? 1 : 0;
+            }
+        }
+        return dark;
+    }
+
     std::string folder_;
     std::optional<std::string> busBefore_;
     std::unique_ptr<testsupport::ChildProcess> bus_;
@@ -223,6 +273,64 @@ TEST_F(SmokeDesktopTest, FromTheFirstStartToTheFirstGamePage) {
     }
 
     EXPECT_EQ(app_->terminate(), 0) << "the app ends cleanly on a request to end";
+}
+
+// The slide menu over the first game page, then, on the next start, the first notice popup: each settles
+// on screen and is saved as a picture.
+TEST_F(SmokeDesktopTest, TheMenuAndANoticePopupShowOnTheDesktop) {
+    server_ = std::make_unique<testsupport::OperatorServerProcess>(folder_);
+    ASSERT_TRUE(server_->running());
+    app_ = std::make_unique<testsupport::ChildProcess>(appArguments());
+    ASSERT_TRUE(app_->started());
+    const auto visible = [](const char* outlet) {
+        return [outlet](const json& v) {
+            return v.value("outlet", "") == outlet && v.value("alpha", 0.0) == 1.0;
+        };
+    };
+    const auto notes = settledWith("AppTopViewController", [](const json& v) {
+        return v.value("tag", 0) == 1 && v.value("alpha", 0.0) == 1.0;
+    });
+    ASSERT_TRUE(notes) << "the caution notes never showed";
+    click(*notes);
+    const auto start = settledWith("AppTopViewController", visible("nextButton"));
+    ASSERT_TRUE(start) << "the start button never showed";
+    click(*start);
+    ASSERT_TRUE(waitForRequest("site /mypage/top")) << "the first game page";
+
+    const auto support = settledWith("TavrineViewController", visible("supportButton"));
+    ASSERT_TRUE(support);
+    click(*support);
+    const auto menu = settledWith("TavrineViewController", visible("supportList"));
+    ASSERT_TRUE(menu) << "the menu never showed";
+    // The menu's list, with its captions.
+    const std::string menuPicture = saveWindowPicture("menu", {0, 140, 320, 60});
+    EXPECT_FALSE(menuPicture.empty());
+    const auto close = findOnScreen(reports_.back(), visible("closeButton"));
+    ASSERT_TRUE(close);
+    click(*close);
+    ASSERT_TRUE(settledWith("TavrineViewController", visible("supportButton"))) << "the menu never closed";
+
+    // A known player's next start asks for popups on the way to the game screen.
+    ASSERT_NO_FATAL_FAILURE(restartApp());
+    const auto again = settledWith("AppTopViewController", [](const json& v) {
+        return v.value("tag", 0) == 1 && v.value("alpha", 0.0) == 1.0;
+    });
+    ASSERT_TRUE(again) << "the caution notes never showed on the second start";
+    click(*again);
+    ASSERT_TRUE(waitForRequest("platform /ios_app/pop_up_display")) << "no popup page was asked for";
+    const auto popup = settledWith("TavrineViewController", visible("popupBaseView"));
+    ASSERT_TRUE(popup) << "the popup never showed";
+    // The popup's page, once its text is drawn.
+    const std::string popupPicture = saveWindowPicture("popup", {26, 77, 267, 304});
+    EXPECT_FALSE(popupPicture.empty());
+
+    for (const std::string& file : {menuPicture, popupPicture}) {
+        GdkPixbuf* picture = file.empty() ? nullptr : gdk_pixbuf_new_from_file(file.c_str(), nullptr);
+        ASSERT_NE(picture, nullptr) << file;
+        EXPECT_EQ(gdk_pixbuf_get_width(picture), 320 * kScale) << file;
+        g_object_unref(picture);
+    }
+    EXPECT_EQ(app_->terminate(), 0);
 }
 
 }  // namespace
