@@ -8,6 +8,7 @@
 #include "common/NotificationNames.h"
 #include "common/TavrineCommon.h"
 #include "common/UserDefaultsKeys.h"
+#include "media/AudioPlayer.h"
 #include "net/CoreDataManager.h"
 #include "net/DeviceIdUtil.h"
 #include "net/TavrineCookieManager.h"
@@ -136,6 +137,18 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const platform::Launc
     registerUserAgent();
     registerForPush();
     return true;
+}
+
+void AppDelegate::makeMusicPlayers() {
+    for (const auto* player : {&apBaseBgm_, &apBattleBgm_, &apAlbumBgm_})
+        if (*player)
+            (*player)->audioStop(false, true);
+    apBaseBgm_ =
+        AudioPlayer::initWithFilenameOfTypeDelegate(AudioPlayer::kBaseBgm, AudioPlayer::kResourceType);
+    apBattleBgm_ =
+        AudioPlayer::initWithFilenameOfTypeDelegate(AudioPlayer::kBattleBgm, AudioPlayer::kResourceType);
+    apAlbumBgm_ =
+        AudioPlayer::initWithFilenameOfTypeDelegate(AudioPlayer::kAlbumBgm, AudioPlayer::kResourceType);
 }
 
 void AppDelegate::startTrackingServices() {

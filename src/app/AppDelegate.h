@@ -112,6 +112,9 @@ class AppDelegate : public PushNotification,
     void setApBattleBgm(std::shared_ptr<AudioPlayer> player) { apBattleBgm_ = std::move(player); }
     const std::shared_ptr<AudioPlayer>& apAlbumBgm() const { return apAlbumBgm_; }
     void setApAlbumBgm(std::shared_ptr<AudioPlayer> player) { apAlbumBgm_ = std::move(player); }
+    // New players of the three tracks in place of the ones held, which stop at once and let their tracks
+    // go first, so that no track plays on under a new player.
+    void makeMusicPlayers();
     const std::shared_ptr<CustomAlert>& dataLoadingView() const { return dataLoadingView_; }
     void setDataLoadingView(std::shared_ptr<CustomAlert> alert) { dataLoadingView_ = std::move(alert); }
 

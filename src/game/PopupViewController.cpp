@@ -181,28 +181,28 @@ void PopupViewController::loadPopupPage() {
 // A close tap while the popup is already closing changes nothing: the sequence moves on once, when the
 // closed popup's view has gone.
 void PopupViewController::tapCloseButton() {
-    if (closing_ || !outlets_.popupBaseView)
-        return;
-    closing_ = true;
-    View* base = outlets_.popupBaseView;
-    View::animate(
-        kCloseAnimationDuration, [base] { base->setTransform(Transform::scale(0, 0)); },
-        guarded([this](bool) { endCloseAnimation(); }));
-    if (outlets_.popupWebView)
-        outlets_.popupWebView->loadRequest(getRequest("about:blank"));
-    popupOpen_ = true;
+    if (closeLayer(outlets_.popupBaseView, outlets_.popupWebView, closing_,
+                   guarded([this](bool) { endCloseAnimation(); })))
+        popupOpen_ = true;
 }
 
 void PopupViewController::tapnewPopupCloseButton() {
-    if (closingNewPopup_ || !outlets_.newPopupBaseView)
-        return;
-    closingNewPopup_ = true;
-    View* base = outlets_.newPopupBaseView;
+    closeLayer(outlets_.newPopupBaseView, outlets_.newPopupWebView, closingNewPopup_,
+               guarded([this](bool) { endNewPopupCloseAnimation(); }));
+}
+
+// Scales the layer to nothing over the close animation and blanks its page at once; false when the layer
+// is closing already.
+bool PopupViewController::closeLayer(View* base, platform::ui::WebView* page, bool& closing,
+                                     std::function<void(bool)> ended) {
+    if (closing || !base)
+        return false;
+    closing = true;
     View::animate(
-        kCloseAnimationDuration, [base] { base->setTransform(Transform::scale(0, 0)); },
-        guarded([this](bool) { endNewPopupCloseAnimation(); }));
-    if (outlets_.newPopupWebView)
-        outlets_.newPopupWebView->loadRequest(getRequest("about:blank"));
+        kCloseAnimationDuration, [base] { base->setTransform(Transform::scale(0, 0)); }, std::move(ended));
+    if (page)
+        page->loadRequest(getRequest("about:blank"));
+    return true;
 }
 
 // The removal makes the platform lay the game screen out again, which moves the sequence on.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -106,6 +107,8 @@ class PopupViewController : public platform::ui::ViewController, public platform
     void placeViews();
     void loadPopupPage();
     void openInSecondLayer(const std::string& url, bool full);
+    bool closeLayer(platform::ui::View* base, platform::ui::WebView* page, bool& closing,
+                    std::function<void(bool)> ended);
     bool isCommandSenderTrusted(const platform::ui::WebView& webView) const;
     static bool isNetworkFailure(const platform::WebError& error);
 

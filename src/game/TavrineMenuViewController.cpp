@@ -1,5 +1,7 @@
 #include "game/TavrineMenuViewController.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <charconv>
 
@@ -76,29 +78,8 @@ void setIcon(platform::ui::Button* button, const char* image) {
 }
 
 std::string escapedForHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    g_autofree gchar* escaped = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
+    return escaped;
 }
 
 }  // namespace
@@ -377,7 +358,10 @@ void TavrineMenuViewController::tapSoundOnOffButton() {
     if (bgmVolume_ == 0) {
         setIcon(outlets_.soundOnOffButton, kSoundOnIcon);
         bgmVolume_ = 1;
-        replacePlayers();
+        // New players take the places of the old ones, which stop first: an old player still playing (the
+        // title screen starts the base track whatever the volume) would otherwise go on under the new one.
+        if (delegate)
+            delegate->makeMusicPlayers();
         if (delegate) {
             const std::pair<const char*, const std::shared_ptr<AudioPlayer>*> players[] = {
                 {AudioPlayer::kBaseBgm, &delegate->apBaseBgm()},
@@ -399,24 +383,6 @@ void TavrineMenuViewController::tapSoundOnOffButton() {
         }
     }
     changeBgmVolume();
-}
-
-// The new players take the places of the old ones, which stop at once and let their tracks go first: an
-// old player still playing (the title screen starts the base track whatever the volume) would otherwise
-// go on under the new one.
-void TavrineMenuViewController::replacePlayers() {
-    AppDelegate* delegate = AppDelegate::sharedDelegate();
-    if (!delegate)
-        return;
-    for (const auto* player : {&delegate->apBaseBgm(), &delegate->apBattleBgm(), &delegate->apAlbumBgm()})
-        if (*player)
-            (*player)->audioStop(false, true);
-    delegate->setApBaseBgm(
-        AudioPlayer::initWithFilenameOfTypeDelegate(AudioPlayer::kBaseBgm, AudioPlayer::kResourceType));
-    delegate->setApBattleBgm(
-        AudioPlayer::initWithFilenameOfTypeDelegate(AudioPlayer::kBattleBgm, AudioPlayer::kResourceType));
-    delegate->setApAlbumBgm(
-        AudioPlayer::initWithFilenameOfTypeDelegate(AudioPlayer::kAlbumBgm, AudioPlayer::kResourceType));
 }
 
 void TavrineMenuViewController::changeBgmVolume() {

@@ -145,7 +145,6 @@ class TavrineMenuViewController : public platform::ui::ViewController, public pl
     void select(const std::string& url);
     void selectOutsideTransfer(const std::string& url);
     void clearCacheAfterConfirmation(int buttonIndex);
-    void replacePlayers();
     static double applicationFrameHeight();
 
     std::string appId_;

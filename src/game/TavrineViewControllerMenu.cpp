@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "game/PopupViewController.h"
 #include "game/TavrineMenuViewController.h"
 #include "game/TavrineViewController.h"
@@ -13,11 +15,33 @@ constexpr const char* kRecommendButton = "recommend";
 
 }  // namespace
 
-// The frames of the menu's slides for the screen of the moment.
+// The frames of the menu's slides for the screen of the moment, and the slides themselves: the menu and
+// the blank panel behind it move together; the slide-out ends in menuClose.
 struct TavrineViewController::MenuSteps {
     static TavrineMenuViewController::SlideFrames frames(const TavrineViewController& screen) {
         return TavrineMenuViewController::slideFrames(!screen.isPhone(), screen.applicationFrame().height,
                                                       systemVersionValue() >= 7.0f);
+    }
+
+    static void slide(TavrineViewController& screen, bool in) {
+        TavrineMenuViewController* menu = screen.companions_.menuView.get();
+        if (!menu)
+            return;
+        const auto all = frames(screen);
+        View* panel = &menu->view();
+        View* blank = screen.outlets_.supportBlankView;
+        std::function<void(bool)> stopped;
+        if (!in)
+            stopped =
+                screen.guarded([self = &screen](bool) { self->slideoutAnimationStoppedFinishedContext(); });
+        View::animate(
+            TavrineMenuViewController::kSlideDuration,
+            [&] {
+                panel->setFrame(in ? all.menuIn : all.menuOut);
+                if (blank)
+                    blank->setFrame(in ? all.blankIn : all.blankOut);
+            },
+            std::move(stopped));
     }
 };
 
@@ -50,34 +74,11 @@ void TavrineViewController::tapSupportButton() {
 }
 
 void TavrineViewController::menuSlideInAnimation() {
-    TavrineMenuViewController* menu = companions_.menuView.get();
-    if (!menu)
-        return;
-    const auto frames = MenuSteps::frames(*this);
-    View* panel = &menu->view();
-    View* blank = outlets_.supportBlankView;
-    View::animate(TavrineMenuViewController::kSlideDuration, [&] {
-        panel->setFrame(frames.menuIn);
-        if (blank)
-            blank->setFrame(frames.blankIn);
-    });
+    MenuSteps::slide(*this, true);
 }
 
 void TavrineViewController::menuSlideOutAnimation() {
-    TavrineMenuViewController* menu = companions_.menuView.get();
-    if (!menu)
-        return;
-    const auto frames = MenuSteps::frames(*this);
-    View* panel = &menu->view();
-    View* blank = outlets_.supportBlankView;
-    View::animate(
-        TavrineMenuViewController::kSlideDuration,
-        [&] {
-            panel->setFrame(frames.menuOut);
-            if (blank)
-                blank->setFrame(frames.blankOut);
-        },
-        guarded([this](bool) { slideoutAnimationStoppedFinishedContext(); }));
+    MenuSteps::slide(*this, false);
 }
 
 void TavrineViewController::slideoutAnimationStoppedFinishedContext() {

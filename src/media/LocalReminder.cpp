@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -10,25 +9,13 @@
 #include "common/UserDefaultsKeys.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include "title/AppVersionChecker.h"
 
 namespace {
 
 constexpr const char* kCompactPattern = "%Y%m%d%H%M%S";
 constexpr const char* kDayPattern = "%Y%m%d";
 constexpr const char* kDayTimePattern = "%Y%m%d %H:%M:%S";
-
-// The leading decimal number of a text, 0 without one.
-float leadingFloat(const std::string& text) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    while (begin != end && std::isspace(static_cast<unsigned char>(*begin)))
-        ++begin;
-    if (begin != end && *begin == '+')
-        ++begin;
-    float value = 0;
-    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-    return result.ec == std::errc() ? value : 0;
-}
 
 // A 32-bit float truncated to a whole number of seconds, held within the 32-bit range.
 std::int32_t truncatedSeconds(float seconds) {
@@ -138,7 +125,8 @@ std::optional<std::int32_t> LocalReminder::birthdayDelay(const std::string& hero
 std::optional<std::int32_t> LocalReminder::remainingDelay(const std::string& kind) {
     const std::string nowText = TavrineCommon::getNowDate("0");
     const auto setTime = TavrineCommon::getLocalNotificationSetTime(kind);
-    const float noticeTime = leadingFloat(TavrineCommon::getLocalNotificationNoticeTime(kind).value_or(""));
+    const float noticeTime =
+        AppVersionChecker::floatValue(TavrineCommon::getLocalNotificationNoticeTime(kind));
     const auto message = TavrineCommon::getLocalNotificationMessage(kind);
     if (!message || message->empty())
         return std::nullopt;

@@ -113,15 +113,8 @@ void AppTopViewController::hideStatusBar() {
 }
 
 void AppTopViewController::makeMusicPlayers() {
-    AppDelegate* delegate = AppDelegate::sharedDelegate();
-    if (!delegate)
-        return;
-    delegate->setApBaseBgm(
-        AudioPlayer::initWithFilenameOfTypeDelegate(AudioPlayer::kBaseBgm, AudioPlayer::kResourceType));
-    delegate->setApBattleBgm(
-        AudioPlayer::initWithFilenameOfTypeDelegate(AudioPlayer::kBattleBgm, AudioPlayer::kResourceType));
-    delegate->setApAlbumBgm(
-        AudioPlayer::initWithFilenameOfTypeDelegate(AudioPlayer::kAlbumBgm, AudioPlayer::kResourceType));
+    if (AppDelegate* delegate = AppDelegate::sharedDelegate())
+        delegate->makeMusicPlayers();
 }
 
 void AppTopViewController::startVersionCheck() {
