@@ -7,6 +7,7 @@
 #include "platform/ApplicationHost.h"
 #include "platform/Platform.h"
 #include "platform/ProgressOverlay.h"
+#include "platform/Text.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -22,18 +23,9 @@ namespace {
 constexpr const char* kTouchCalloutOffScript = "document.documentElement.style.webkitTouchCallout = 'none';";
 constexpr double kIndicatorSize = 37;
 
-bool beginsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 void place(View* view, const Rect& frame) {
     if (view)
         view->setFrame(frame);
-}
-
-void removeAll(std::string& text, const std::string& piece) {
-    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at))
-        text.erase(at, piece.size());
 }
 
 void noBounces(platform::ui::WebView* webView) {
@@ -277,10 +269,9 @@ bool PopupViewController::webViewShouldStartLoadWithRequestNavigationType(platfo
     const std::string url = PageAddress::standardized(request.url);
     if (newPopupShown_)
         return true;
-    if (!beginsWith(url, TavrineCommon::kLinkCommandPrefix))
+    if (!platform::Text::beginsWith(url, TavrineCommon::kLinkCommandPrefix))
         return true;
-    std::string command = url;
-    removeAll(command, TavrineCommon::kLinkCommandPrefix);
+    const std::string command = platform::Text::removingAll(url, TavrineCommon::kLinkCommandPrefix);
     const int code = TavrineCommon::checkLinkKey(command);
     const bool acted = code == TavrineCommon::LinkActionUrl ||
                        code == TavrineCommon::LinkActionNewWebviewUrl ||

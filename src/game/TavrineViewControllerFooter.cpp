@@ -8,6 +8,7 @@
 #include "game/TavrineViewController.h"
 #include "game/TavrineViewFooter.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -15,13 +16,8 @@
 
 namespace {
 
-constexpr const char* kBackButton = "back";
 constexpr const char* kRecommendButton = "recommend";
 constexpr std::int32_t kMyPageBar = 1;
-
-bool beginsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 }  // namespace
 
@@ -95,7 +91,7 @@ void TavrineViewController::initFooterButtonImage() {
 // native request is in flight, in which case the page gets only its first button.
 void TavrineViewController::footerSetting(const std::string& url) {
     TavrineViewFooter& bar = TavrineViewFooter::sharedManager();
-    if (beginsWith(url, handOver_.siteUrl))
+    if (platform::Text::beginsWith(url, handOver_.siteUrl))
         setFooterBarType(bar.footerBarTypeWithUrlWithFooterPattern(url, settings_.footerPattern));
     else
         setFooterBarType(TavrineViewFooter::kOutsideSiteBar);

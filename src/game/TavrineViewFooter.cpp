@@ -1,5 +1,6 @@
 #include "game/TavrineViewFooter.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "common/UserDefaultsKeys.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -128,10 +130,8 @@ std::int32_t TavrineViewFooter::footerBarTypeWithUrlWithFooterPattern(
 
 bool TavrineViewFooter::checkUrlWithFooterUrlPattern(const std::string& url,
                                                      const std::vector<std::string>& patterns) {
-    for (const std::string& pattern : patterns)
-        if (!pattern.empty() && url.find(pattern) != std::string::npos)
-            return true;
-    return false;
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const std::string& pattern) { return platform::Text::contains(url, pattern); });
 }
 
 std::map<std::string, std::string> TavrineViewFooter::getFooterBarImages(std::int32_t type) {

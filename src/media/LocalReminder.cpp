@@ -8,10 +8,12 @@
 #include "common/TavrineCommon.h"
 #include "common/UserDefaultsKeys.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
-#include "title/AppVersionChecker.h"
 
 namespace {
+
+using platform::Text;
 
 constexpr const char* kCompactPattern = "%Y%m%d%H%M%S";
 constexpr const char* kDayPattern = "%Y%m%d";
@@ -31,22 +33,6 @@ void replaceAll(std::string& text, const std::string& piece, const std::string& 
 }
 
 }  // namespace
-
-long long LocalReminder::intValue(const std::string& text) {
-    std::size_t at = text.find_first_not_of(" \t\n");
-    if (at == std::string::npos)
-        return 0;
-    const bool negative = text[at] == '-';
-    if (text[at] == '-' || text[at] == '+')
-        ++at;
-    long long value = 0;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            break;
-    }
-    return std::clamp<long long>(negative ? -value : value, INT_MIN, INT_MAX);
-}
 
 std::string LocalReminder::getLocalNotificationOnOff() {
     platform::UserDefaults& defaults = *platform::current().userDefaults;
@@ -91,7 +77,7 @@ std::optional<std::string> LocalReminder::convertLocalNotificationMessage(
 }
 
 std::int32_t LocalReminder::staminaDelay(const std::string& interval) {
-    return static_cast<std::int32_t>(LocalReminder::intValue(interval));
+    return Text::leadingInteger(interval);
 }
 
 std::optional<std::int32_t> LocalReminder::birthdayDelay(const std::string& heroinBirthday) {
@@ -99,10 +85,10 @@ std::optional<std::int32_t> LocalReminder::birthdayDelay(const std::string& hero
         return std::nullopt;
     const std::string birthdayDay = heroinBirthday.substr(4);
     const std::string thisYear = TavrineCommon::formatNow("%Y");
-    const std::string nextYear = std::to_string(LocalReminder::intValue(thisYear) + 1);
+    const std::string nextYear = std::to_string(static_cast<long long>(Text::leadingInteger(thisYear)) + 1);
     const std::string today = TavrineCommon::formatNow("%m%d");
     const auto inYearEnd = [](const std::string& day) {
-        const long long value = LocalReminder::intValue(day);
+        const std::int32_t value = Text::leadingInteger(day);
         return value >= 1225 && value <= 1231;
     };
     const std::string year = inYearEnd(today) && !inYearEnd(birthdayDay) ? nextYear : thisYear;
@@ -126,7 +112,7 @@ std::optional<std::int32_t> LocalReminder::remainingDelay(const std::string& kin
     const std::string nowText = TavrineCommon::getNowDate("0");
     const auto setTime = TavrineCommon::getLocalNotificationSetTime(kind);
     const float noticeTime =
-        AppVersionChecker::floatValue(TavrineCommon::getLocalNotificationNoticeTime(kind));
+        Text::leadingDecimal(TavrineCommon::getLocalNotificationNoticeTime(kind).value_or(""));
     const auto message = TavrineCommon::getLocalNotificationMessage(kind);
     if (!message || message->empty())
         return std::nullopt;

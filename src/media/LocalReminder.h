@@ -24,10 +24,6 @@ class LocalReminder {
     static constexpr double kBirthdayWindowSeconds = 604800;
     static constexpr const char* kBirthdayTime = "10:00:00";
 
-    // The leading integer of a text as the platform reads it (blanks, a sign, digits; 0 without digits),
-    // held at the ends of the 32-bit range rather than wrapping around.
-    static long long intValue(const std::string& text);
-
     // The player's reminder switch; a missing one is stored as "1" first.
     static std::string getLocalNotificationOnOff();
     // Both gates: the settings list allows reminders and the player's switch is on.

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "common/TavrineCommon.h"
-#include "media/LocalReminder.h"
 #include "platform/LocalNotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/RunLoop.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -61,11 +61,11 @@ void TavrineCommon::localNotificationStop(const std::string& kind) {
     auto* center = platform::current().localNotificationCenter;
     if (!center)
         return;
-    const long long wanted = LocalReminder::intValue(kind);
+    const std::int32_t wanted = platform::Text::leadingInteger(kind);
     for (const auto& notification : center->scheduledLocalNotifications()) {
         const auto found = notification.userInfo.find(kLocalNotificationKey);
-        const long long value =
-            found == notification.userInfo.end() ? 0 : LocalReminder::intValue(found->second);
+        const std::int32_t value =
+            found == notification.userInfo.end() ? 0 : platform::Text::leadingInteger(found->second);
         if (value == wanted) {
             center->cancelLocalNotification(notification);
             return;
