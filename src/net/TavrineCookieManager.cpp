@@ -32,11 +32,8 @@ std::vector<platform::Cookie> storedCookies() {
     return platform::current().cookieStorage->cookies();
 }
 
-bool hasCookieNamed(const std::string& name) {
-    for (const auto& cookie : storedCookies())
-        if (cookie.name == name)
-            return true;
-    return false;
+std::optional<platform::Cookie> firstCookieNamed(const std::string& name) {
+    return platform::current().cookieStorage->firstCookieNamed(name);
 }
 
 CoreDataManager& userRecordStore() {
@@ -56,18 +53,16 @@ TavrineCookieManager& TavrineCookieManager::sharedManager() {
 }
 
 bool TavrineCookieManager::isTavrineCookieAvailable() const {
-    return hasCookieNamed("CakeCookie[guest_uid]");
+    return firstCookieNamed("CakeCookie[guest_uid]").has_value();
 }
 
 bool TavrineCookieManager::isVsidAvailable() const {
-    return hasCookieNamed("vsid");
+    return firstCookieNamed("vsid").has_value();
 }
 
 std::string TavrineCookieManager::getVsidFromCookie() const {
-    for (const auto& cookie : storedCookies())
-        if (cookie.name == "vsid")
-            return cookie.value;
-    return std::string();
+    const auto cookie = firstCookieNamed("vsid");
+    return cookie ? cookie->value : std::string();
 }
 
 void TavrineCookieManager::parseCookieData(const std::string& callbackUrl) {

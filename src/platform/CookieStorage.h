@@ -26,6 +26,9 @@ class CookieStorage {
     virtual ~CookieStorage() = default;
     virtual std::vector<Cookie> cookies() const = 0;
     virtual std::vector<Cookie> cookiesForUrl(const std::string& url) const = 0;
+    // The first cookie of the name in the storage's order, found without copying the others; none when
+    // the storage holds none of that name.
+    virtual std::optional<Cookie> firstCookieNamed(const std::string& name) const = 0;
     // Adds or replaces the cookie of the same name, domain and path.
     virtual void setCookie(const Cookie& cookie) = 0;
     // Removes the cookie of the same name, domain and path.

@@ -50,6 +50,13 @@ std::vector<Cookie> FakeCookieStorage::cookiesForUrl(const std::string& url) con
     return found;
 }
 
+std::optional<Cookie> FakeCookieStorage::firstCookieNamed(const std::string& name) const {
+    for (const auto& cookie : cookies_)
+        if (cookie.name == name && !expired(cookie))
+            return cookie;
+    return std::nullopt;
+}
+
 void FakeCookieStorage::setCookie(const Cookie& cookie) {
     if (policy_ == AcceptPolicy::Never)
         return;

@@ -19,6 +19,7 @@ class FakeCookieStorage : public CookieStorage {
     // Cookies whose domain matches the URL's host (a ".example" domain also matches its sub-hosts) and
     // whose path is a prefix of the URL's path; secure cookies only for https.
     std::vector<Cookie> cookiesForUrl(const std::string& url) const override;
+    std::optional<Cookie> firstCookieNamed(const std::string& name) const override;
     // Ignored while the accept policy is Never.
     void setCookie(const Cookie& cookie) override;
     void deleteCookie(const Cookie& cookie) override;

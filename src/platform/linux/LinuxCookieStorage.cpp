@@ -231,6 +231,17 @@ std::vector<Cookie> LinuxCookieStorage::cookiesForUrl(const std::string& url) co
     return inStorageOrder(matching);
 }
 
+std::optional<Cookie> LinuxCookieStorage::firstCookieNamed(const std::string& name) const {
+    for (const auto& key : order_) {
+        if (std::get<0>(key) != name)
+            continue;
+        const auto found = mirror_.find(key);
+        if (found != mirror_.end() && !isExpired(found->second))
+            return fromSoup(found->second);
+    }
+    return std::nullopt;
+}
+
 void LinuxCookieStorage::setCookie(const Cookie& cookie) {
     if (acceptPolicy() == AcceptPolicy::Never)
         return;

@@ -30,6 +30,9 @@ class LinuxCookieStorage : public CookieStorage {
 
     std::vector<Cookie> cookies() const override;
     std::vector<Cookie> cookiesForUrl(const std::string& url) const override;
+    // Walks the order beside the jar and reads the one cookie from the mirror, so neither the jar's
+    // cookies are copied nor their order sorted.
+    std::optional<Cookie> firstCookieNamed(const std::string& name) const override;
     void setCookie(const Cookie& cookie) override;
     void deleteCookie(const Cookie& cookie) override;
     void deleteAllCookies() override;

@@ -82,6 +82,22 @@ TEST(FakeCookieStorage, ExpiredCookiesAreGoneAndStoringOneDeletes) {
     EXPECT_TRUE(storage.cookies().empty());
 }
 
+TEST(FakeCookieStorage, TheFirstCookieOfANameIsTheListsFirstThatLives) {
+    double now = 1000;
+    FakeCookieStorage storage([&] { return now; });
+    Cookie shortLived = cookie("vsid", "short", "pf.test");
+    shortLived.expires = 1010;
+    storage.setCookie(shortLived);
+    storage.setCookie(cookie("vsid", "site"));
+    storage.setCookie(cookie("vsid", "pf", "pf.test", "/game"));
+    EXPECT_EQ(storage.firstCookieNamed("vsid").value_or(Cookie{}).value, "short");
+    now = 1010;
+    EXPECT_EQ(storage.firstCookieNamed("vsid").value_or(Cookie{}).value, "site");
+    storage.deleteCookie(cookie("vsid", ""));
+    EXPECT_EQ(storage.firstCookieNamed("vsid").value_or(Cookie{}).path, "/game");
+    EXPECT_FALSE(storage.firstCookieNamed("PHPSESSID"));
+}
+
 TEST(FakeCookieStorage, APolicyOfNeverIgnoresNewCookies) {
     FakeCookieStorage storage;
     storage.setAcceptPolicy(CookieStorage::AcceptPolicy::Never);

@@ -103,6 +103,44 @@ TEST_F(LinuxCookieStorageTest, OrderIsFirstStoredFirstAndReplacingKeepsThePlace)
     EXPECT_TRUE(storage->cookies().empty());
 }
 
+// The lookup by name follows the same order as the full list, whichever way a cookie came: from an
+// answer, from the system, replaced, deleted, expired or read back from the file.
+TEST_F(LinuxCookieStorageTest, TheFirstCookieOfANameIsTheListsFirst) {
+    const auto firstValue = [](const CookieStorage& from,
+                               const std::string& name) -> std::optional<std::string> {
+        const auto found = from.firstCookieNamed(name);
+        for (const auto& listed : from.cookies()) {
+            if (listed.name == name) {
+                EXPECT_TRUE(found && found->domain == listed.domain && found->path == listed.path) << name;
+                break;
+            }
+        }
+        return found ? std::optional(found->value) : std::nullopt;
+    };
+    server.on("/login", [](SoupServerMessage* message, const auto&) {
+        TestServer::respond(message, 200, "ok", {{"Set-Cookie", "vsid=answer; Path=/game"}});
+    });
+    fetch("/login");
+    EXPECT_EQ(firstValue(*storage, "vsid"), "answer");
+    const double nextYear = static_cast<double>(g_get_real_time() / G_USEC_PER_SEC) + 365 * 24 * 3600;
+    storage->setCookie(cookie("vsid", "root", nextYear));
+    storage->setCookie(cookie("vsid", "replaced"));  // keeps the second place
+    EXPECT_EQ(firstValue(*storage, "vsid"), "answer");
+    auto answered = cookie("vsid", "");
+    answered.path = "/game";
+    storage->deleteCookie(answered);
+    EXPECT_EQ(firstValue(*storage, "vsid"), "replaced");
+    storage->setCookie(cookie("gone", "1", 1));
+    EXPECT_EQ(firstValue(*storage, "gone"), std::nullopt);
+    EXPECT_EQ(firstValue(*storage, "PHPSESSID"), std::nullopt);
+
+    storage->setCookie(cookie("vsid", "kept", nextYear));
+    soup_session_remove_feature(loader.session(), SOUP_SESSION_FEATURE(storage->jar()));
+    storage.reset();
+    LinuxCookieStorage reopened(folder / "Preferences", loop);
+    EXPECT_EQ(firstValue(reopened, "vsid"), "kept");
+}
+
 TEST_F(LinuxCookieStorageTest, PersistentCookiesAndTheirOrderSurviveAReopen) {
     const double nextYear = static_cast<double>(g_get_real_time() / G_USEC_PER_SEC) + 365 * 24 * 3600;
     storage->setCookie(cookie("b", "1", nextYear));
