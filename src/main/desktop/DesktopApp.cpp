@@ -9,6 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "main/desktop/DesktopTestRecorder.h"
+#include "main/desktop/DesktopTrace.h"
 #include "platform/Bundle.h"
 #include "platform/OrderedJsonReader.h"
 #include "platform/gtk/GtkApplicationHost.h"
@@ -58,6 +59,7 @@ DesktopApp::~DesktopApp() {
     // The system goes first, while the platform it was made on still stands.
     delegate_.reset();
     recorder_.reset();
+    trace_.reset();
     platform_.reset();
     g_object_unref(application_);
 }
@@ -100,6 +102,8 @@ int DesktopApp::start(GApplicationCommandLine* line) {
         recorder_ = std::make_unique<DesktopTestRecorder>(window, platform_->linuxPlatform().alertCenter(),
                                                           *options_.screenshotDir, std::cout);
     }
+    if (options_.trace)
+        trace_ = std::make_unique<DesktopTrace>(window, platform_->webViewFactory(), std::cout);
     platform::GtkApplicationHost& host = platform_->host();
     if (options_.token)
         host.deliverDeviceToken(*platform::GtkApplicationHost::parseToken(*options_.token));

@@ -19,6 +19,7 @@ class GtkDesktopPlatform;
 namespace desktop {
 
 class DesktopTestRecorder;
+class DesktopTrace;
 
 // The desktop app: the GtkApplication that runs once per user, the desktop platform, and the system's
 // application delegate moved through the life cycle by the window. The first command line starts it;
@@ -48,6 +49,7 @@ class DesktopApp {
     GtkApplication* application_ = nullptr;
     std::unique_ptr<platform::GtkDesktopPlatform> platform_;
     std::unique_ptr<DesktopTestRecorder> recorder_;
+    std::unique_ptr<DesktopTrace> trace_;
     std::unique_ptr<AppDelegate> delegate_;
     std::vector<guint> signalSources_;
     bool quitting_ = false;

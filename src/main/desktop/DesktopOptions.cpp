@@ -84,6 +84,10 @@ DesktopOptions::Parsed DesktopOptions::parse(const std::vector<std::string>& arg
             parsed.help = true;
             return parsed;
         }
+        if (name == "--trace") {
+            options.trace = true;
+            continue;
+        }
         const auto option = valueOptions().find(name);
         if (option == valueOptions().end() && name.rfind("-", 0) != 0 && !options.url) {
             options.url = name;
@@ -110,7 +114,8 @@ DesktopOptions::Parsed DesktopOptions::parse(const std::vector<std::string>& arg
 std::string DesktopOptions::usage() {
     return "usage: quarlo [--platform-url URL/] [--site-url URL] [--data-dir DIR] [--device-id-dir DIR]\n"
            "              [--device phone|phone-4in|tablet] [--system-version V] [--scale 1|2|3]\n"
-           "              [--push FILE] [--token HEX] [--screenshot-dir DIR] [--resources DIR] [ADDRESS]\n"
+           "              [--push FILE] [--token HEX] [--screenshot-dir DIR] [--trace] [--resources DIR]\n"
+           "              [ADDRESS]\n"
            "Runs the app in a window. While it runs, a second start hands --push FILE (a JSON payload),\n"
            "--token HEX (the push device token) and an address of the app's own scheme to it.\n"
            "The device identifier is kept in DIR of --device-id-dir, by default the folder \"device\" "

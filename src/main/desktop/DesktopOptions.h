@@ -22,6 +22,7 @@ struct DesktopOptions {
     std::optional<std::string> token;  // pairs of hexadecimal digits
     std::optional<std::string> url;    // an address of the app's own scheme that opens it
     std::optional<std::string> screenshotDir;
+    bool trace = false;  // the benchmarks' trace of screens and pages on the output
     std::string resourcesDir;
 
     static constexpr int kMaxScale = 3;

@@ -43,6 +43,7 @@ class GtkDesktopPlatform {
     GtkViewMirrorWindow& window() { return *window_; }
     GtkAlertPresenter& alerts() { return *alerts_; }
     GtkWebEngine& webEngine() { return *webEngine_; }
+    GtkWebViewFactory& webViewFactory() { return *webViews_; }
 
     Services& services() { return platform_->services(); }
     void install() { platform_->install(); }

@@ -5,7 +5,9 @@
 namespace platform {
 
 std::unique_ptr<WebViewBackend> GtkWebViewFactory::makeWebView() {
-    return std::make_unique<GtkWebViewBackend>(loop_, engine_, cookieSync_);
+    auto backend = std::make_unique<GtkWebViewBackend>(loop_, engine_, cookieSync_);
+    madeObservers_.call(*backend);
+    return backend;
 }
 
 }  // namespace platform
