@@ -2,8 +2,12 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <cmath>
+#include <functional>
+
 #include "ShellTestSupport.h"
 #include "platform/Platform.h"
+#include "platform/RunLoop.h"
 #include "platform/gtk/GtkViewMirrorFace.h"
 #include "platform/gtk/GtkViewMirrorImages.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -245,6 +249,66 @@ TEST_F(ShellMirrorTest, SpinnerKeepsTheMirrorDrawingUntilItStops) {
     EXPECT_FALSE(gtk_widget_get_visible(boxOf(spinner))) << "a stopped spinner hides";
 }
 
+// The run loop's clock in whole spinner steps since its start, as the face counts them.
+long spinnerSteps() {
+    return static_cast<long>(
+        std::floor(platform::current().runLoop->now() * platform::GtkViewMirrorFace::kSpinnerSpokes));
+}
+
+TEST_F(ShellMirrorTest, ATurningSpinnerIsDrawnOnlyWhenItsLeadingSpokeMovesOn) {
+    auto& spinner = add<platform::ui::ActivityIndicatorView>(root().view(), {100, 100, 40, 40});
+    showShell();
+    spinner.startAnimating();
+    ASSERT_TRUE(waitUntil([&] { return mirror().moving(); }));
+    std::vector<long> drawnAt;
+    GtkWidget* face = mirror().nodeFor(spinner)->face();
+    const gulong handler = g_signal_connect(
+        face, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, std::vector<long>* steps) -> gboolean {
+            steps->push_back(spinnerSteps());
+            return FALSE;
+        }),
+        &drawnAt);
+    const std::uint64_t passes = mirror().passes();
+    ASSERT_TRUE(waitUntil([&] { return drawnAt.size() >= 6; }));
+    g_signal_handler_disconnect(face, handler);
+    EXPECT_EQ(mirror().passes(), passes) << "the turn needs no pass of the tree";
+    // One draw per step, and the odd draw of the window itself.
+    EXPECT_LE(static_cast<long>(drawnAt.size()), drawnAt.back() - drawnAt.front() + 2);
+}
+
+TEST_F(ShellMirrorTest, ASpinnerOutOfSightMakesNoFrames) {
+    struct Case {
+        const char* name;
+        std::function<void(View& holder, bool away)> put;
+    };
+    const auto iconify = [this](bool iconified) {
+        GdkEvent* event = gdk_event_new(GDK_WINDOW_STATE);
+        event->window_state.window =
+            GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(shell().window()))));
+        event->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
+        event->window_state.new_window_state = iconified ? GDK_WINDOW_STATE_ICONIFIED : GdkWindowState(0);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    };
+    const Case cases[] = {
+        {"a hidden superview", [](View& holder, bool away) { holder.setHidden(away); }},
+        {"a transparent superview", [](View& holder, bool away) { holder.setAlpha(away ? 0 : 1); }},
+        {"an iconified window", [&](View&, bool away) { iconify(away); }},
+    };
+    View& holder = add(root().view(), {50, 50, 200, 200});
+    auto& spinner = add<platform::ui::ActivityIndicatorView>(holder, {80, 80, 40, 40});
+    showShell();
+    spinner.startAnimating();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(waitUntil([&] { return mirror().moving(); })) << c.name;
+        c.put(holder, true);
+        EXPECT_TRUE(waitSettled()) << c.name;
+        EXPECT_FALSE(mirror().moving()) << c.name;
+        c.put(holder, false);
+        EXPECT_TRUE(waitUntil([&] { return mirror().moving(); })) << c.name << ", back in sight";
+    }
+}
+
 TEST(ShellMirrorFaceTest, ImagesArePlacedByTheirContentMode) {
     using platform::ui::ContentMode;
     struct Case {
@@ -265,6 +329,19 @@ TEST(ShellMirrorFaceTest, ImagesArePlacedByTheirContentMode) {
                   c.expected)
             << static_cast<int>(c.mode);
     }
+}
+
+TEST_F(ShellMirrorTest, APictureGoesOnceNoViewShowsIt) {
+    auto& logo = add<platform::ui::ImageView>(root().view(), {0, 0, 280, 140});
+    logo.setImage("quarlo_logo.png");
+    showShell();
+    const auto shot = screenshot();
+    ASSERT_TRUE(shot->valid());
+    EXPECT_FALSE(shot->at(140, 70).near(0, 0, 0)) << "the logo is drawn";
+    EXPECT_EQ(mirror().images().loadedCount(), 1u);
+    logo.removeFromSuperview();
+    ASSERT_TRUE(waitSettled());
+    EXPECT_EQ(mirror().images().loadedCount(), 0u);
 }
 
 TEST_F(ShellMirrorTest, PicturesComeInTheDevicesScale) {

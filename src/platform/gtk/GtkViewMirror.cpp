@@ -1,10 +1,17 @@
 #include "platform/gtk/GtkViewMirror.h"
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/Platform.h"
 #include "platform/RunLoop.h"
+#include "platform/gtk/GtkViewMirrorFace.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 
 namespace platform {
 
@@ -14,6 +21,19 @@ gboolean drawScreen(GtkWidget*, cairo_t* cr, gpointer) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     return FALSE;
+}
+
+// The pictures a view shows, or may show without a change of the model (a button's other states).
+void notePictures(const ui::View& view, std::set<std::string>& names) {
+    if (const auto* image = dynamic_cast<const ui::ImageView*>(&view)) {
+        names.insert(image->image());
+    } else if (const auto* button = dynamic_cast<const ui::Button*>(&view)) {
+        for (const auto state : {ui::ControlState::Normal, ui::ControlState::Highlighted,
+                                 ui::ControlState::Selected, ui::ControlState::Disabled}) {
+            names.insert(button->image(state));
+            names.insert(button->backgroundImage(state));
+        }
+    }
 }
 
 }  // namespace
@@ -31,13 +51,23 @@ GtkViewMirror::GtkViewMirror() : context_{images_, animations_, 0} {
     gtk_layout_put(GTK_LAYOUT(container_), screen_, 0, 0);
     gtk_widget_show(screen_);
     gtk_widget_show(container_);
+    g_signal_connect(container_, "realize", G_CALLBACK(+[](GtkWidget* widget, GtkViewMirrorImages* images) {
+                         images->setTarget(gtk_widget_get_window(widget));
+                     }),
+                     &images_);
+    g_signal_connect(container_, "unrealize",
+                     G_CALLBACK(+[](GtkWidget*, GtkViewMirrorImages* images) { images->setTarget(nullptr); }),
+                     &images_);
     animationObserver_ = ui::Animator::shared().observe(
         [this](const ui::AnimationRecord&, ui::AnimationEvent) { schedule(); });
 }
 
 GtkViewMirror::~GtkViewMirror() {
+    g_signal_handlers_disconnect_by_data(container_, &images_);
     if (tickId_)
         gtk_widget_remove_tick_callback(container_, tickId_);
+    if (stepTimer_)
+        g_source_remove(stepTimer_);
     treeObserver_.reset();
     index_.clear();
     root_.reset();
@@ -82,20 +112,86 @@ GtkViewMirrorNode* GtkViewMirror::nodeFor(const ui::View& view) const {
 }
 
 void GtkViewMirror::schedule() {
-    if (tickId_ == 0)
+    passPending_ = true;
+    wakeOnNextFrame();
+}
+
+void GtkViewMirror::wakeOnNextFrame() {
+    if (stepTimer_) {
+        g_source_remove(stepTimer_);
+        stepTimer_ = 0;
+    }
+    if (tickId_ == 0 && onScreen_)
         tickId_ = gtk_widget_add_tick_callback(container_, tick, this, nullptr);
+}
+
+void GtkViewMirror::setOnScreen(bool onScreen) {
+    if (onScreen == onScreen_)
+        return;
+    onScreen_ = onScreen;
+    if (onScreen_) {
+        schedule();
+        return;
+    }
+    // The frames stop at the next tick, which finds the mirror off screen; a spinner's wait ends now.
+    if (stepTimer_) {
+        g_source_remove(stepTimer_);
+        stepTimer_ = 0;
+    }
+    moving_ = false;
 }
 
 gboolean GtkViewMirror::tick(GtkWidget*, GdkFrameClock*, gpointer self) {
     auto* mirror = static_cast<GtkViewMirror*>(self);
-    mirror->syncNow();
-    if (mirror->moving_)
+    if (!mirror->onScreen_) {
+        // The pass waits for the way back on screen, which asks for one.
+        mirror->tickId_ = 0;
+        mirror->passPending_ = true;
+        return G_SOURCE_REMOVE;
+    }
+    if (mirror->passPending_ || mirror->animations_.running()) {
+        mirror->syncNow();
+    } else {
+        const double now = mirror->now();
+        for (GtkViewMirrorNode* node : mirror->movingFaces_)
+            node->redrawIfMoved(now);
+    }
+    if (mirror->continueAfterFrame())
         return G_SOURCE_CONTINUE;
     mirror->tickId_ = 0;
     return G_SOURCE_REMOVE;
 }
 
+// Animations and faces that move on every frame need the next frame; spinners alone need the frame of
+// their next step, which a timer waits for without frames in between.
+bool GtkViewMirror::continueAfterFrame() {
+    context_.now = now();
+    bool everyFrame = passPending_ || animations_.running();
+    bool steps = false;
+    for (GtkViewMirrorNode* node : movingFaces_) {
+        const GtkViewMirrorMovement movement = node->movement(context_);
+        everyFrame = everyFrame || movement == GtkViewMirrorMovement::EveryFrame;
+        steps = steps || movement == GtkViewMirrorMovement::Steps;
+    }
+    moving_ = everyFrame || steps;
+    if (everyFrame || !steps)
+        return everyFrame;
+    const double perStep = 1.0 / GtkViewMirrorFace::kSpinnerSpokes;
+    const double wait = (std::floor(context_.now / perStep) + 1) * perStep - context_.now;
+    stepTimer_ = g_timeout_add(std::max(1u, static_cast<guint>(std::ceil(wait * 1000))), stepDue, this);
+    return false;
+}
+
+gboolean GtkViewMirror::stepDue(gpointer self) {
+    auto* mirror = static_cast<GtkViewMirror*>(self);
+    mirror->stepTimer_ = 0;
+    mirror->wakeOnNextFrame();
+    return G_SOURCE_REMOVE;
+}
+
 void GtkViewMirror::syncNow() {
+    passPending_ = false;
+    movingFaces_.clear();
     if (!window()) {
         index_.clear();
         root_.reset();
@@ -104,15 +200,20 @@ void GtkViewMirror::syncNow() {
     }
     context_.now = now();
     index_.clear();
-    std::vector<GtkViewMirrorNode*> animatedFaces;
-    root_->sync(context_, GTK_CONTAINER(container_), {}, [&](GtkViewMirrorNode& node) {
-        index_[node.address()] = &node;
-        if (node.needsFrames(context_))
-            animatedFaces.push_back(&node);
-    });
-    for (GtkViewMirrorNode* node : animatedFaces)
-        node->redraw();
-    moving_ = animations_.running() || !animatedFaces.empty();
+    root_->sync(context_, GTK_CONTAINER(container_), {},
+                [&](GtkViewMirrorNode& node) { index_[node.address()] = &node; });
+    // Whether a face shows is known once the pass has placed its whole branch.
+    std::set<std::string> pictures;
+    for (const auto& [view, node] : index_) {
+        if (node->movement(context_) != GtkViewMirrorMovement::None)
+            movingFaces_.push_back(node);
+        notePictures(*view, pictures);
+    }
+    // A picture that no view shows any more (a screen left behind) goes until one shows it again.
+    images_.keepOnly(pictures);
+    for (GtkViewMirrorNode* node : movingFaces_)
+        node->redrawIfMoved(context_.now);
+    moving_ = animations_.running() || !movingFaces_.empty();
     ++passes_;
     passObservers_.call();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Subscription.h"
 #include "platform/gtk/GtkViewMirrorAnimations.h"
@@ -18,7 +19,10 @@ namespace platform {
 // Mirrors the view tree of one model window into GTK widgets: one GtkViewMirrorNode per view, in the
 // model's z-order, over a black screen of the window's size, in a layout of exactly that size. A change of
 // the model asks for a pass on the container's next frame (the frame clock's tick); while animations run,
-// every frame is a pass that shows their interpolated values. Positions are in points: one GTK unit per
+// every frame is a pass that shows their interpolated values. Between passes only the faces that move by
+// themselves are drawn again: a gliding bar on every frame, a spinner only when its leading spoke moves
+// on, waiting for that moment without frames. Nothing moves while the mirror is off screen (its window
+// unmapped or iconified); the first frame back is a pass. Positions are in points: one GTK unit per
 // point, so the window's scale factor alone decides the pixels per point.
 class GtkViewMirror {
   public:
@@ -39,20 +43,29 @@ class GtkViewMirror {
     // The node of a mirrored view, as of the last pass.
     GtkViewMirrorNode* nodeFor(const ui::View& view) const;
     std::uint64_t passes() const { return passes_; }
+    const GtkViewMirrorImages& images() const { return images_; }
     // Whether the widgets show the model as it stands: no pass pending and nothing moving.
-    bool settled() const { return tickId_ == 0; }
-    // Whether the last pass showed movement (animations, a spinner), so more passes follow.
+    bool settled() const { return tickId_ == 0 && stepTimer_ == 0; }
+    // Whether the last frame showed movement (animations, a spinner), so more frames follow.
     bool moving() const { return moving_; }
+    // Whether the window shows the mirror; the window tells (GtkViewMirrorWindow).
+    void setOnScreen(bool onScreen);
+    bool onScreen() const { return onScreen_; }
     // Whether animations of the model are left to show; a spinner does not count, it may turn for ever.
     bool animating() const { return animations_.running(); }
     // Called after every pass.
     Subscription observePasses(std::function<void()> observer);
 
   private:
+    // A pass on the next frame.
     void schedule();
+    void wakeOnNextFrame();
     void viewChanged(ui::View& view, ui::ViewChange change);
     double now() const;
+    // After a frame: whether the next one is needed, or else when the next spinner step is due.
+    bool continueAfterFrame();
     static gboolean tick(GtkWidget* widget, GdkFrameClock* clock, gpointer self);
+    static gboolean stepDue(gpointer self);
 
     GtkWidget* container_ = nullptr;
     GtkWidget* screen_ = nullptr;
@@ -65,7 +78,13 @@ class GtkViewMirror {
     Subscription treeObserver_;
     Subscription animationObserver_;
     SubscriberList<> passObservers_;
+    // The faces that moved by themselves at the last pass; valid until the next pass, which alone drops
+    // nodes.
+    std::vector<GtkViewMirrorNode*> movingFaces_;
     guint tickId_ = 0;
+    guint stepTimer_ = 0;
+    bool passPending_ = false;
+    bool onScreen_ = true;
     bool moving_ = false;
     std::uint64_t passes_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -79,6 +80,12 @@ ui::Rect GtkViewMirrorFace::placeImage(int contentMode, ui::Size picture, ui::Si
             size.height};
 }
 
+// The clock's seconds since the epoch times twelve do not fit an int, so the turn is taken first.
+int GtkViewMirrorFace::spinnerStep(double time) {
+    const double turn = time - std::floor(time);
+    return std::clamp(static_cast<int>(turn * kSpinnerSpokes), 0, kSpinnerSpokes - 1);
+}
+
 void GtkViewMirrorFace::draw(cairo_t* cr, const ui::View& view, const GtkViewMirrorLook& look,
                              GtkViewMirrorImages& images) {
     const ui::Size size = view.boundsSize();
@@ -93,7 +100,7 @@ void GtkViewMirrorFace::draw(cairo_t* cr, const ui::View& view, const GtkViewMir
     else if (const auto* progress = dynamic_cast<const ui::ProgressView*>(&view))
         drawProgress(cr, *progress, look.progress);
     else if (const auto* spinner = dynamic_cast<const ui::ActivityIndicatorView*>(&view))
-        drawSpinner(cr, *spinner, look.time);
+        drawSpinner(cr, *spinner, look.time, images);
 }
 
 void GtkViewMirrorFace::fillRounded(cairo_t* cr, ui::Rect rect, double radius, const ui::Color& color) {
@@ -113,14 +120,14 @@ void GtkViewMirrorFace::fillRounded(cairo_t* cr, ui::Rect rect, double radius, c
 }
 
 void GtkViewMirrorFace::drawPicture(cairo_t* cr, const GtkViewMirrorPicture& picture, ui::Rect where) {
-    const double pw = gdk_pixbuf_get_width(picture.pixbuf);
-    const double ph = gdk_pixbuf_get_height(picture.pixbuf);
+    const double pw = picture.pixelWidth;
+    const double ph = picture.pixelHeight;
     if (where.width <= 0 || where.height <= 0 || pw <= 0 || ph <= 0)
         return;
     cairo_save(cr);
     cairo_translate(cr, where.x, where.y);
     cairo_scale(cr, where.width / pw, where.height / ph);
-    gdk_cairo_set_source_pixbuf(cr, picture.pixbuf, 0, 0);
+    cairo_set_source_surface(cr, picture.surface, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_rectangle(cr, 0, 0, pw, ph);
     cairo_fill(cr);
@@ -205,19 +212,42 @@ void GtkViewMirrorFace::drawProgress(cairo_t* cr, const ui::ProgressView& view, 
 }
 
 // Twelve spokes that fade behind the leading one, one turn a second; the large white style is 37 points
-// across, the others 20, centred in the bounds.
-void GtkViewMirrorFace::drawSpinner(cairo_t* cr, const ui::ActivityIndicatorView& view, double time) {
+// across, the others 20, centred in the bounds. Each step of the turn is drawn once, at the pixels the
+// face has, and then only copied, so a turning spinner costs a copy a step.
+void GtkViewMirrorFace::drawSpinner(cairo_t* cr, const ui::ActivityIndicatorView& view, double time,
+                                    GtkViewMirrorImages& images) {
     if (!view.isAnimating() && view.hidesWhenStopped())
         return;
     const bool large = view.style() == ui::ActivityIndicatorStyle::WhiteLarge;
-    const ui::Color base =
-        view.style() == ui::ActivityIndicatorStyle::Gray ? ui::Color::gray() : ui::Color::white();
+    const bool gray = view.style() == ui::ActivityIndicatorStyle::Gray;
     const double diameter = large ? 37 : 20;
+    // The round ends of the spokes reach past the circle by half a spoke's width.
+    const double side = diameter * (1 + 1.0 / 11);
+    double pixelsX = side;
+    double pixelsY = side;
+    cairo_user_to_device_distance(cr, &pixelsX, &pixelsY);
+    const int pixels =
+        std::clamp(static_cast<int>(std::ceil(std::max(std::abs(pixelsX), std::abs(pixelsY)))), 1, 4096);
+    const int lead = view.isAnimating() ? spinnerStep(time) : 0;
+    const std::string key = std::string(gray ? "gray" : "white") + "/" +
+                            std::to_string(static_cast<int>(diameter)) + "/" + std::to_string(pixels) + "/" +
+                            std::to_string(lead);
+    const GtkViewMirrorPicture& frame = images.drawn(key, pixels, [&](cairo_t* into) {
+        cairo_scale(into, pixels / side, pixels / side);
+        cairo_translate(into, side / 2, side / 2);
+        drawSpokes(into, gray ? ui::Color::gray() : ui::Color::white(), diameter, lead);
+    });
     const ui::Size bounds = view.boundsSize();
-    const int spokes = 12;
-    const int lead = view.isAnimating() ? static_cast<int>(std::floor(time * spokes)) % spokes : 0;
     cairo_save(cr);
-    cairo_translate(cr, bounds.width / 2, bounds.height / 2);
+    cairo_translate(cr, (bounds.width - side) / 2, (bounds.height - side) / 2);
+    cairo_scale(cr, side / pixels, side / pixels);
+    cairo_set_source_surface(cr, frame.surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void GtkViewMirrorFace::drawSpokes(cairo_t* cr, const ui::Color& base, double diameter, int lead) {
+    const int spokes = kSpinnerSpokes;
     cairo_set_line_width(cr, diameter / 11);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (int i = 0; i < spokes; ++i) {
@@ -228,7 +258,6 @@ void GtkViewMirrorFace::drawSpinner(cairo_t* cr, const ui::ActivityIndicatorView
         cairo_line_to(cr, std::cos(angle) * diameter * 0.5, std::sin(angle) * diameter * 0.5);
         cairo_stroke(cr);
     }
-    cairo_restore(cr);
 }
 
 }  // namespace platform

@@ -35,6 +35,9 @@ class GtkViewMirrorFace {
 
     // Where a picture of the given point size lies in the bounds for a content mode (UIKit's numbers).
     static ui::Rect placeImage(int contentMode, ui::Size picture, ui::Size bounds);
+    // The spinner's leading spoke at a time of the run loop's clock: twelve spokes, one turn a second.
+    static constexpr int kSpinnerSpokes = 12;
+    static int spinnerStep(double time);
 
   private:
     static void fillRounded(cairo_t* cr, ui::Rect rect, double radius, const ui::Color& color);
@@ -45,7 +48,9 @@ class GtkViewMirrorFace {
     static void drawText(cairo_t* cr, ui::Rect bounds, const char* text, double fontSize, int alignment,
                          int lines, const ui::Color& color);
     static void drawProgress(cairo_t* cr, const ui::ProgressView& view, double progress);
-    static void drawSpinner(cairo_t* cr, const ui::ActivityIndicatorView& view, double time);
+    static void drawSpinner(cairo_t* cr, const ui::ActivityIndicatorView& view, double time,
+                            GtkViewMirrorImages& images);
+    static void drawSpokes(cairo_t* cr, const ui::Color& base, double diameter, int lead);
 };
 
 }  // namespace platform

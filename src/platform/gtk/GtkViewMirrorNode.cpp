@@ -93,9 +93,10 @@ void GtkViewMirrorNode::sync(GtkViewMirrorContext& context, GtkContainer* parent
         gtk_widget_set_visible(box_, shownVisible_);
     }
     placed_ = true;
+    onScreen_ = placement.shown && shownVisible_ && alpha > 0;
     attachNative();
     syncChildren(context);
-    const GtkViewMirrorPlacement inner{scaleX_, scaleY_, boundsOriginOf(*view)};
+    const GtkViewMirrorPlacement inner{scaleX_, scaleY_, boundsOriginOf(*view), onScreen_};
     for (auto& child : children_)
         child->sync(context, GTK_CONTAINER(box_), inner, noteNode);
 }
@@ -236,16 +237,24 @@ double GtkViewMirrorNode::shownProgress(double now) const {
     return glide_.from + (progress->progress() - glide_.from) * share;
 }
 
-bool GtkViewMirrorNode::needsFrames(const GtkViewMirrorContext& context) const {
+GtkViewMirrorMovement GtkViewMirrorNode::movement(const GtkViewMirrorContext& context) const {
     const ui::View* view = view_.get();
-    if (!view || view->isHidden())
-        return false;
+    if (!view || !onScreen_)
+        return GtkViewMirrorMovement::None;
     if (const auto* spinner = dynamic_cast<const ui::ActivityIndicatorView*>(view);
         spinner && spinner->isAnimating())
-        return true;
-    if (dynamic_cast<const ui::ProgressView*>(view) && context.now < glide_.end)
-        return true;
-    return context.animations.movesBackground(*view, context.now);
+        return GtkViewMirrorMovement::Steps;
+    if ((dynamic_cast<const ui::ProgressView*>(view) && context.now < glide_.end) ||
+        context.animations.movesBackground(*view, context.now))
+        return GtkViewMirrorMovement::EveryFrame;
+    return GtkViewMirrorMovement::None;
+}
+
+void GtkViewMirrorNode::redrawIfMoved(double now) {
+    if (dynamic_cast<const ui::ActivityIndicatorView*>(view_.get()) &&
+        GtkViewMirrorFace::spinnerStep(now) == drawnStep_)
+        return;
+    redraw();
 }
 
 void GtkViewMirrorNode::redraw() {
@@ -261,6 +270,7 @@ gboolean GtkViewMirrorNode::drawFace(GtkWidget*, cairo_t* cr, gpointer self) {
     const double now = loopNow();
     GtkViewMirrorLook look{node->context_->animations.backgroundColor(*view, now), node->shownProgress(now),
                            now};
+    node->drawnStep_ = GtkViewMirrorFace::spinnerStep(now);
     cairo_save(cr);
     cairo_scale(cr, node->scaleX_, node->scaleY_);
     GtkViewMirrorFace::draw(cr, *view, look, node->context_->images);

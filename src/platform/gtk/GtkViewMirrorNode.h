@@ -19,12 +19,19 @@ struct GtkViewMirrorContext {
 };
 
 // Where a node's view lies in the widgets: its superview's widget pixels per point of the superview,
-// and the superview's bounds origin (the content offset of a scroll view).
+// the superview's bounds origin (the content offset of a scroll view), and whether the superview shows
+// at all (none of its own superviews hidden or fully transparent).
 struct GtkViewMirrorPlacement {
     double scaleX = 1;
     double scaleY = 1;
     ui::Point boundsOrigin;
+    bool shown = true;
 };
+
+// How a face moves by itself, between the passes that the model's changes bring: not at all, in steps (a
+// spinner's turn, drawn only when its leading spoke moves on) or on every frame (a gliding bar, an
+// animated background colour).
+enum class GtkViewMirrorMovement { None, Steps, EveryFrame };
 
 // The widgets of one view of the model: a GtkFixed that holds, in z-order, the face (a window-less
 // drawing area with the view's own look), the native widget of an engine (a web page) and the boxes of
@@ -54,9 +61,11 @@ class GtkViewMirrorNode {
 
     // A change of the view's own look: draws the face again (and lets the progress bar glide).
     void contentChanged(double now);
-    // Whether the face shows movement of its own (a spinner, a gliding bar, a background colour that is
-    // animated), so the mirror draws it again on every frame.
-    bool needsFrames(const GtkViewMirrorContext& context) const;
+    // How the face moves by itself now; a view that does not show (hidden, fully transparent, itself or
+    // through a superview) does not move.
+    GtkViewMirrorMovement movement(const GtkViewMirrorContext& context) const;
+    // Draws the face again when what it shows at this moment differs from what it drew last.
+    void redrawIfMoved(double now);
     void redraw();
 
   private:
@@ -98,6 +107,11 @@ class GtkViewMirrorNode {
     double scaleY_ = 1;
     double shownAlpha_ = 1;
     bool shownVisible_ = true;
+    // Whether the view shows on screen as of the last pass: it and every superview not hidden, with some
+    // alpha.
+    bool onScreen_ = true;
+    // The spinner's leading spoke at its last draw.
+    int drawnStep_ = -1;
     Glide glide_;
 };
 

@@ -88,6 +88,9 @@ GtkViewMirrorWindow::GtkViewMirrorWindow(GtkApplication* application) {
                          return FALSE;
                      }),
                      nullptr);
+    // The mirror draws nothing that moves while the window is not to be seen.
+    for (const char* signal : {"map-event", "unmap-event", "window-state-event"})
+        g_signal_connect_after(window_, signal, G_CALLBACK(shownChanged), this);
     passObserver_ = mirror_.observePasses([this] { afterPass(); });
     clockTimer_ = g_timeout_add_seconds(kClockRefreshSeconds, refreshClock, this);
 }
@@ -208,6 +211,17 @@ gboolean GtkViewMirrorWindow::deleteEvent(GtkWidget*, GdkEvent*, gpointer self) 
         return FALSE;
     owner->closeHandler_();
     return TRUE;
+}
+
+// The window's state as the event tells it, which may come before GDK's own record of it.
+gboolean GtkViewMirrorWindow::shownChanged(GtkWidget* window, GdkEvent* event, gpointer self) {
+    auto* owner = static_cast<GtkViewMirrorWindow*>(self);
+    if (event->type == GDK_WINDOW_STATE)
+        owner->iconified_ = (event->window_state.new_window_state &
+                             (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) != 0;
+    const bool mapped = event->type == GDK_MAP || (event->type != GDK_UNMAP && gtk_widget_get_mapped(window));
+    owner->mirror_.setOnScreen(mapped && !owner->iconified_);
+    return FALSE;
 }
 
 gboolean GtkViewMirrorWindow::refreshClock(gpointer self) {

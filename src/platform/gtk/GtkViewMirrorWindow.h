@@ -61,6 +61,7 @@ class GtkViewMirrorWindow {
     static gboolean drawStatusBar(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean deleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean refreshClock(gpointer self);
+    static gboolean shownChanged(GtkWidget* window, GdkEvent* event, gpointer self);
     bool pressReachesNative(ui::View& hit) const;
     void placeOnTop(GtkWidget* widget, const ui::Rect& frame);
     void removeFromTop(GtkWidget* widget);
@@ -77,6 +78,7 @@ class GtkViewMirrorWindow {
     std::unique_ptr<GtkIterationWatch> keyWindowWatch_;
     Subscription passObserver_;
     guint clockTimer_ = 0;
+    bool iconified_ = false;
 };
 
 }  // namespace platform
