@@ -19,7 +19,9 @@ struct GtkAudioTrack::Shared {
 
 namespace {
 
-constexpr guint64 kLevelInterval = 50 * GST_MSECOND;
+// The app reads the meters twice a second; a level every quarter of a second keeps a reading at most that
+// old while waking the main loop four times a second, not twenty.
+constexpr guint64 kLevelInterval = 250 * GST_MSECOND;
 constexpr GstClockTime kPrerollWait = 10 * GST_SECOND;
 
 }  // namespace
