@@ -45,6 +45,24 @@ TEST(MediaMovieTest, FinishesWithEndAtTheEndAndWithErrorForFilesThatCannotPlay) 
     }
 }
 
+TEST(MediaMovieTest, AFinishedMovieLetsGoOfItsPipelineAndPlaysAgain) {
+    MediaFiles files;
+    platform::LinuxRunLoop loop;
+    platform::GtkMoviePlayerFactory factory(loop);
+    auto made = factory.makePlayer(files.tone());
+    auto& player = static_cast<platform::GtkMoviePlayer&>(*made);
+    std::vector<Reason> reasons;
+    player.setFinishedHandler([&](Reason r) { reasons.push_back(r); });
+    for (std::size_t pass = 1; pass <= 2; ++pass) {
+        player.play();
+        EXPECT_TRUE(player.holdsPipeline());
+        ASSERT_TRUE(loop.runUntil([&] { return reasons.size() == pass; }, 20)) << "pass " << pass;
+        EXPECT_EQ(reasons.back(), Reason::PlaybackEnded);
+        EXPECT_FALSE(player.holdsPipeline()) << "pass " << pass;
+        EXPECT_EQ(player.widget(), nullptr) << "the last picture goes with the pipeline";
+    }
+}
+
 TEST(MediaMovieTest, StoppedMovieDoesNotFinish) {
     MediaFiles files;
     platform::LinuxRunLoop loop;

@@ -6,6 +6,7 @@
 #include "ShellTestSupport.h"
 #include "platform/gtk/GtkAlertPresenter.h"
 #include "platform/gtk/GtkApplicationHost.h"
+#include "platform/gtk/GtkMoviePlayerFactory.h"
 #include "platform/linux/LinuxRunLoop.h"
 
 namespace shelltest {
@@ -150,6 +151,26 @@ TEST_F(ShellHostTest, IconifyingIsTheBackground) {
     EXPECT_TRUE(becomes(ApplicationState::Active));
     EXPECT_EQ(delegate.events,
               (std::vector<std::string>{"active", "resign", "background", "foreground", "active"}));
+}
+
+TEST_F(ShellHostTest, TheMoviePausesWhenTheAppLeavesTheForegroundAndGoesOnWhenPlayed) {
+    host().attachWindow(shell().window(), "Quarlo");
+    ASSERT_TRUE(host().launch({}));
+    host().followFocus();
+    ASSERT_TRUE(becomes(ApplicationState::Active));
+    platform::GtkMoviePlayerFactory factory(linux().runLoop(), &host());
+    auto movie = factory.makePlayer(std::string(QUARLO_RESOURCES_DIR) + "/movie/quarlo_opmv.mp4");
+    bool finished = false;
+    movie->setFinishedHandler([&](platform::MoviePlayer::FinishReason) { finished = true; });
+    movie->play();
+    iconify(true);
+    EXPECT_FALSE(movie->isPlaying());
+    iconify(false);
+    ASSERT_TRUE(becomes(ApplicationState::Active));
+    EXPECT_FALSE(movie->isPlaying()) << "the app plays it again, not the player by itself";
+    movie->play();
+    EXPECT_TRUE(movie->isPlaying());
+    EXPECT_FALSE(finished);
 }
 
 TEST_F(ShellHostTest, TheBadgeShowsInTheTitle) {

@@ -73,7 +73,7 @@ void GtkDesktopPlatform::makeEngines(GtkApplication* application) {
     webViews_ = std::make_unique<GtkWebViewFactory>(loop, *webEngine_, cookieSync_.get());
     urlCache_ = std::make_unique<GtkUrlCache>(*webEngine_, &platform_->urlCache());
     audioTracks_ = std::make_unique<GtkAudioTrackFactory>(loop);
-    moviePlayers_ = std::make_unique<GtkMoviePlayerFactory>(loop);
+    moviePlayers_ = std::make_unique<GtkMoviePlayerFactory>(loop, host_.get());
     moviePlayers_->layers() = *topLayers_;
     progressOverlay_ = std::make_unique<GtkProgressOverlay>(*topLayers_);
     services.webEngine = webEngine_.get();

@@ -1,11 +1,27 @@
 #include "platform/gtk/GtkMoviePlayer.h"
 
+#include <malloc.h>
+
 #include "platform/gtk/GtkMediaSinks.h"
 
 namespace platform {
 
-GtkMoviePlayer::GtkMoviePlayer(RunLoop& loop, std::string path, GtkTopLayers* layers)
+GtkMoviePlayer::GtkMoviePlayer(RunLoop& loop, std::string path, GtkTopLayers* layers, ApplicationHost* host)
     : loop_(loop), path_(std::move(path)), layers_(layers) {
+    build();
+    if (host) {
+        stateObservation_ = host->observeApplicationState([this](ApplicationState state) {
+            if (state != ApplicationState::Active)
+                pause();
+        });
+    }
+}
+
+GtkMoviePlayer::~GtkMoviePlayer() {
+    release();
+}
+
+void GtkMoviePlayer::build() {
     GtkMediaSinks::initialize();
     pipeline_ = gst_element_factory_make("playbin", nullptr);
     videoSink_ = GtkMediaSinks::makeVideoSink();
@@ -27,21 +43,33 @@ GtkMoviePlayer::GtkMoviePlayer(RunLoop& loop, std::string path, GtkTopLayers* la
     setScalingMode(scalingMode_);
 }
 
-GtkMoviePlayer::~GtkMoviePlayer() {
+// The decoders' threads leave the memory of their frames in malloc's arenas of their own, which a trim
+// gives back to the system once they are gone.
+void GtkMoviePlayer::release() {
     show(false);
     if (pipeline_) {
         g_source_remove(busWatch_);
+        busWatch_ = 0;
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         gst_object_unref(pipeline_);
+        pipeline_ = nullptr;
     }
-    if (videoSink_)
+    if (videoSink_) {
         gst_object_unref(videoSink_);
-    g_object_unref(widget_);
+        videoSink_ = nullptr;
+    }
+    if (widget_) {
+        g_object_unref(widget_);
+        widget_ = nullptr;
+    }
+    malloc_trim(0);
 }
 
 void GtkMoviePlayer::play() {
     if (playing_)
         return;
+    if (!widget_)
+        build();
     playing_ = true;
     finishing_ = false;
     show(true);
@@ -58,9 +86,7 @@ void GtkMoviePlayer::pause() {
 void GtkMoviePlayer::stop() {
     playing_ = false;
     finishing_ = true;
-    if (pipeline_)
-        gst_element_set_state(pipeline_, GST_STATE_READY);
-    show(false);
+    release();
 }
 
 void GtkMoviePlayer::setFrame(const ui::Rect& frame) {
@@ -76,7 +102,7 @@ void GtkMoviePlayer::setScalingMode(ScalingMode mode) {
 }
 
 void GtkMoviePlayer::show(bool shown) {
-    if (shown == shown_ || !layers_)
+    if (shown == shown_ || !layers_ || !widget_)
         return;
     shown_ = shown;
     if (shown && layers_->place)
@@ -94,17 +120,20 @@ gboolean GtkMoviePlayer::onBusMessage(GstBus*, GstMessage* message, gpointer dat
     return G_SOURCE_CONTINUE;
 }
 
-// One finish per play, on a later turn; the owner may release the player inside the handler.
+// One finish per play, on a later turn; the owner may release the player inside the handler. The
+// pipeline goes on that turn too, outside the bus watch that reports the end.
 void GtkMoviePlayer::finish(FinishReason reason) {
     if (finishing_)
         return;
     finishing_ = true;
     playing_ = false;
-    if (pipeline_)
-        gst_element_set_state(pipeline_, GST_STATE_READY);
     show(false);
     loop_.post([this, token = std::weak_ptr<int>(lifetime_), reason] {
-        if (!token.expired() && finished_) {
+        if (token.expired())
+            return;
+        if (!playing_)
+            release();
+        if (finished_) {
             auto finished = finished_;
             finished(reason);
         }

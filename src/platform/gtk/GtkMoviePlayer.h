@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ApplicationHost.h"
 #include "platform/MoviePlayer.h"
 #include "platform/RunLoop.h"
 #include "platform/gtk/GtkTopLayers.h"
@@ -15,10 +16,13 @@ namespace platform {
 
 // The opening movie: a playbin showing into a gtksink widget that the shell lays over the window at
 // the player's frame while it plays. The end of the stream finishes with PlaybackEnded, any error
-// (a missing or broken file too) with PlaybackError, both on the main loop.
+// (a missing or broken file too) with PlaybackError, both on the main loop. As on the phone, the movie
+// pauses when the app stops being active, and play() goes on. A movie that has finished or stopped lets
+// go of its pipeline, its decoders and its last picture, and builds them again if it is played once more.
 class GtkMoviePlayer : public MoviePlayer {
   public:
-    GtkMoviePlayer(RunLoop& loop, std::string path, GtkTopLayers* layers);
+    // The host, when given, pauses the movie.
+    GtkMoviePlayer(RunLoop& loop, std::string path, GtkTopLayers* layers, ApplicationHost* host = nullptr);
     ~GtkMoviePlayer() override;
     GtkMoviePlayer(const GtkMoviePlayer&) = delete;
     GtkMoviePlayer& operator=(const GtkMoviePlayer&) = delete;
@@ -37,12 +41,16 @@ class GtkMoviePlayer : public MoviePlayer {
         finished_ = std::move(finished);
     }
 
-    // The widget the movie shows in: gtksink's, or a black area when the switch names another sink.
+    // The widget the movie shows in (gtksink's, or a black area when the switch names another sink);
+    // none while the player holds no pipeline.
     GtkWidget* widget() const { return widget_; }
     bool isShown() const { return shown_; }
+    bool holdsPipeline() const { return pipeline_ != nullptr; }
 
   private:
     static gboolean onBusMessage(GstBus*, GstMessage* message, gpointer self);
+    void build();
+    void release();
     void finish(FinishReason reason);
     void show(bool shown);
 
@@ -60,6 +68,7 @@ class GtkMoviePlayer : public MoviePlayer {
     ControlStyle controlStyle_ = ControlStyle::Embedded;
     ScalingMode scalingMode_ = ScalingMode::AspectFit;
     std::function<void(FinishReason)> finished_;
+    Subscription stateObservation_;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 

@@ -5,7 +5,7 @@
 namespace platform {
 
 std::unique_ptr<MoviePlayer> GtkMoviePlayerFactory::makePlayer(const std::string& path) {
-    return std::make_unique<GtkMoviePlayer>(loop_, path, &layers_);
+    return std::make_unique<GtkMoviePlayer>(loop_, path, &layers_, host_);
 }
 
 }  // namespace platform
