@@ -16,9 +16,16 @@ GstElement* fromSwitch(const char* variable, const char* fallback) {
 
 }  // namespace
 
+// The music is MP3, which libmpg123 decodes as well as libav does; preferring it keeps libav and the
+// many libraries it brings out of the process unless a movie needs them.
 void GtkMediaSinks::initialize() {
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    if (gst_is_initialized())
+        return;
+    gst_init(nullptr, nullptr);
+    if (GstPluginFeature* decoder = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
+        gst_plugin_feature_set_rank(decoder, GST_RANK_PRIMARY + 1);
+        gst_object_unref(decoder);
+    }
 }
 
 GstElement* GtkMediaSinks::makeAudioSink() {

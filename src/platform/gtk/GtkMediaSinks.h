@@ -9,6 +9,7 @@ namespace platform {
 // display); otherwise the system's audio output and a GTK widget.
 class GtkMediaSinks {
   public:
+    // GStreamer, once, with MP3 decoded by libmpg123 where it is installed.
     static void initialize();
     static GstElement* makeAudioSink();
     // A gtksink unless the switch names another element.
