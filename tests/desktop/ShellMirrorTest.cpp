@@ -357,5 +357,22 @@ TEST_F(ShellMirrorTest, PicturesComeInTheDevicesScale) {
     }
 }
 
+// The tablet's own art: the tool-bar icons of its larger footer, not the phone's drawn bigger.
+TEST_F(ShellMirrorTest, ATabletShowsItsOwnPictures) {
+    for (const double scale : {1.0, 2.0}) {
+        linux().services().deviceProfile = *platform::DeviceProfile::named("tablet");
+        linux().services().deviceProfile.scale = scale;
+        linux().install();
+        platform::GtkViewMirrorImages images;
+        const platform::GtkViewMirrorPicture* icon = images.picture("mypageIcon.png");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->pointWidth(), 89) << "scale " << scale;
+        EXPECT_EQ(icon->pointHeight(), 90) << "scale " << scale;
+        const platform::GtkViewMirrorPicture* back = images.picture("download_back.png");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->pointWidth(), 768) << "the download background of the tablet's screen";
+    }
+}
+
 }  // namespace
 }  // namespace shelltest

@@ -34,18 +34,22 @@ std::pair<std::string, std::string> splitName(const std::string& name) {
 
 std::optional<std::string> ImageResource::findPath(const std::string& name) {
     const auto& services = platform::current();
-    return findPath(name, services.paths.resourcesDirectory, services.deviceProfile.scale);
+    return findPath(name, services.paths.resourcesDirectory, services.deviceProfile.scale,
+                    services.deviceProfile.idiom);
 }
 
 std::optional<std::string> ImageResource::findPath(const std::string& name,
-                                                   const std::string& resourcesDirectory, double scale) {
+                                                   const std::string& resourcesDirectory, double scale,
+                                                   DeviceIdiom idiom) {
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
         return std::nullopt;
     const auto [stem, extension] = splitName(name);
     const std::vector<std::string> extensions =
         extension.empty() ? std::vector<std::string>{".png", ".jpg"} : std::vector<std::string>{extension};
-    const std::vector<std::string> suffixes =
+    std::vector<std::string> suffixes =
         scale >= 2 ? std::vector<std::string>{"@2x", ""} : std::vector<std::string>{"", "@2x"};
+    if (idiom == DeviceIdiom::Tablet)
+        suffixes.insert(suffixes.begin(), {suffixes[0] + "~ipad", suffixes[1] + "~ipad"});
     const std::string folder = resourcesDirectory + "/images/";
     for (const auto& ext : extensions) {
         for (const auto& suffix : suffixes) {

@@ -89,5 +89,30 @@ TEST(ImageResource, PrefersTheFileOfTheDeviceScale) {
     }
 }
 
+TEST(ImageResource, ATabletPrefersItsOwnFilesInTheOrderOfScales) {
+    const testsupport::TempFolder root;
+    for (const char* file : {"icon.png", "icon@2x.png", "icon~ipad.png", "icon@2x~ipad.png", "low.png",
+                             "low~ipad.png", "phone.png"})
+        root.write(std::string("images/") + file, "x");
+    const std::string folder = root / "images/";
+    struct Case {
+        const char* name;
+        double scale;
+        DeviceIdiom idiom;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"icon.png", 2, DeviceIdiom::Tablet, "icon@2x~ipad.png"},
+        {"icon.png", 1, DeviceIdiom::Tablet, "icon~ipad.png"},
+        {"icon", 2, DeviceIdiom::Phone, "icon@2x.png"},
+        {"low.png", 2, DeviceIdiom::Tablet, "low~ipad.png"},
+        {"phone.png", 2, DeviceIdiom::Tablet, "phone.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.idiom == DeviceIdiom::Tablet ? " on a tablet" : " on a phone"));
+        EXPECT_EQ(ImageResource::findPath(c.name, root.path(), c.scale, c.idiom), folder + c.file);
+    }
+}
+
 }  // namespace
 }  // namespace platform::ui::test
