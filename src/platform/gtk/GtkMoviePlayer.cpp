@@ -1,8 +1,7 @@
 #include "platform/gtk/GtkMoviePlayer.h"
 
-#include <malloc.h>
-
 #include "platform/gtk/GtkMediaSinks.h"
+#include "platform/gtk/GtkMemoryTrim.h"
 
 namespace platform {
 
@@ -46,6 +45,7 @@ void GtkMoviePlayer::build() {
 // The decoders' threads leave the memory of their frames in malloc's arenas of their own, which a trim
 // gives back to the system once they are gone.
 void GtkMoviePlayer::release() {
+    const bool held = pipeline_ != nullptr;
     show(false);
     if (pipeline_) {
         g_source_remove(busWatch_);
@@ -62,7 +62,8 @@ void GtkMoviePlayer::release() {
         g_object_unref(widget_);
         widget_ = nullptr;
     }
-    malloc_trim(0);
+    if (held)
+        GtkMemoryTrim::soon();
 }
 
 void GtkMoviePlayer::play() {

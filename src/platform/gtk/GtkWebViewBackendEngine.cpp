@@ -3,6 +3,7 @@
 // (cancelled, superseded, timed out, failed) find no load in the right stage and are dropped.
 #include <array>
 
+#include "platform/gtk/GtkMemoryTrim.h"
 #include "platform/gtk/GtkWebViewBackend.h"
 #include "platform/gtk/GtkWebViewErrorMap.h"
 
@@ -261,6 +262,7 @@ void GtkWebViewBackend::engineFinished() {
     if (!current_ || current_->local || current_->stage != Stage::Started)
         return;
     takeCurrent();
+    GtkMemoryTrim::soon();
     post([this] {
         if (delegate_)
             delegate_->webViewDidFinishLoad();
