@@ -58,6 +58,11 @@ class TavrineViewController : public platform::ui::ViewController,
     ~TavrineViewController() override;
 
     std::string className() const override { return "TavrineViewController"; }
+    // From system version 7 the status bar lies over the black strip above the page, so its content is
+    // drawn light.
+    platform::ui::StatusBarStyle preferredStatusBarStyle() const override {
+        return platform::ui::StatusBarStyle::LightContent;
+    }
 
     // ---------------------------------------------------------------------------------------------------
     // Hand-over from the presenter, set after the screen is made and before it is shown.

@@ -234,5 +234,44 @@ TEST_F(ShellTouchTest, StatusBarIsOpaqueBeforeSystemVersionSeven) {
     }
 }
 
+// From version 7 on the bar has no background: its text takes the front screen's style, so that it shows
+// on the screen's own colour.
+TEST_F(ShellTouchTest, StatusBarTextTakesTheFrontScreensStyle) {
+    class Screen : public platform::ui::ViewController {
+      public:
+        explicit Screen(platform::ui::StatusBarStyle style) : style_(style) {}
+        platform::ui::StatusBarStyle preferredStatusBarStyle() const override { return style_; }
+
+      private:
+        platform::ui::StatusBarStyle style_;
+    };
+    struct Case {
+        platform::ui::StatusBarStyle style;
+        Color background;
+    };
+    const Case cases[] = {{platform::ui::StatusBarStyle::LightContent, Color::black()},
+                          {platform::ui::StatusBarStyle::Default, Color::white()}};
+    for (const Case& c : cases) {
+        platform::DeviceProfile device = profile();
+        device.systemVersion = "8.1";
+        makeWindow(device);
+        auto screen = std::make_unique<Screen>(c.style);
+        screen->view().setBackgroundColor(c.background);
+        ASSERT_TRUE(root().presentViewController(std::move(screen), false));
+        showShell();
+        const auto shot = screenshot();
+        // The clock's text in the middle of the strip stands out from the screen's colour.
+        const bool light = c.style == platform::ui::StatusBarStyle::LightContent;
+        int standingOut = 0;
+        for (int y = 2; y < 18; ++y) {
+            for (int x = 120; x < 200; ++x) {
+                const Pixel p = shot->at(x, y);
+                standingOut += light ? p.near(255, 255, 255, 60) : p.near(0, 0, 0, 60);
+            }
+        }
+        EXPECT_GT(standingOut, 20) << (light ? "light" : "dark") << " text";
+    }
+}
+
 }  // namespace
 }  // namespace shelltest

@@ -236,13 +236,14 @@ void GtkViewMirrorWindow::afterPass() {
 }
 
 // Before system version 7 the bar is black with light text; from 7 on it lies over the app's own views
-// with dark text, as on the phone.
+// with the text of the front-most screen's style, dark or light, as on the phone.
 gboolean GtkViewMirrorWindow::drawStatusBar(GtkWidget* widget, cairo_t* cr, gpointer self) {
     const ui::Window* model = static_cast<GtkViewMirrorWindow*>(self)->mirror_.window();
     if (!model)
         return FALSE;
     const DeviceProfile& profile = model->deviceProfile();
     const bool opaque = profile.systemVersionValue() < 7;
+    const bool light = opaque || model->statusBarStyle() == ui::StatusBarStyle::LightContent;
     const double width = gtk_widget_get_allocated_width(widget);
     if (opaque) {
         cairo_set_source_rgb(cr, 0, 0, 0);
@@ -251,9 +252,9 @@ gboolean GtkViewMirrorWindow::drawStatusBar(GtkWidget* widget, cairo_t* cr, gpoi
     std::string carrier = profile.carrierName.value_or("No SIM");
     if (model->isNetworkActivityIndicatorVisible())
         carrier += "  \u25CC";
-    statusText(cr, carrier, width, 0, opaque);
-    statusText(cr, clockText(), width, 0.5, opaque);
-    statusText(cr, "100%", width, 1, opaque);
+    statusText(cr, carrier, width, 0, light);
+    statusText(cr, clockText(), width, 0.5, light);
+    statusText(cr, "100%", width, 1, light);
     return FALSE;
 }
 

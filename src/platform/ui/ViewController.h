@@ -15,6 +15,9 @@ namespace platform::ui {
 
 class Window;
 
+// The phone platform's numbers.
+enum class StatusBarStyle : int { Default = 0, LightContent = 1 };
+
 // A screen: a root view, loaded on first use from the interface file named by nibName() (or built by
 // loadView), the usual life cycle, and modal presentation. The window owns its root controller; a
 // presenter owns the controller it presents until it dismisses it.
@@ -84,6 +87,9 @@ class ViewController {
     // Status bar wish of a controller; none leaves the status bar as it is. The window asks the front-most
     // controller after each presentation and dismissal and on setNeedsStatusBarAppearanceUpdate.
     virtual std::optional<bool> prefersStatusBarHidden() const { return std::nullopt; }
+    // How the status bar's content is drawn over the front-most controller's views from system version 7
+    // on, where the bar has no background of its own: dark by default, light over a dark screen.
+    virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
     void setNeedsStatusBarAppearanceUpdate();
 
     // The function a button of the interface file runs for its "action" name. A tap looks the name up on

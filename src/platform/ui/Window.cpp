@@ -117,6 +117,11 @@ void Window::updateStatusBarAppearance() {
         setStatusBarHidden(*hidden);
 }
 
+StatusBarStyle Window::statusBarStyle() const {
+    const ViewController* top = topViewController();
+    return top ? top->preferredStatusBarStyle() : StatusBarStyle::Default;
+}
+
 void Window::resizeContent() {
     // From system version 7 on the views lie under the status bar and keep their frames.
     if (profile_.systemVersionValue() >= 7)

@@ -81,6 +81,8 @@ class Window : public View {
     void setNetworkActivityIndicatorVisible(bool visible);
     // Applies the front-most controller's prefersStatusBarHidden, when it has a wish.
     void updateStatusBarAppearance();
+    // The front-most controller's preferredStatusBarStyle.
+    StatusBarStyle statusBarStyle() const;
 
     // A touch at a point in window coordinates: the hit test, then an enabled button fires its
     // touch-up-inside actions; any other view (a disabled button too) gets touchesBegan and touchesEnded,
