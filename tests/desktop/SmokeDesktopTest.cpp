@@ -44,6 +44,20 @@ std::optional<json> findOnScreen(const json& report, const std::function<bool(co
     return std::nullopt;
 }
 
+std::unique_ptr<Screenshot> screenshotOf(const json& report) {
+    return std::make_unique<Screenshot>(gdk_pixbuf_new_from_file(report.value("file", "").c_str(), nullptr));
+}
+
+// How many pixels of the rectangle (in points of the window) are near the colour.
+int pixelsNear(const Screenshot& shot, GdkRectangle points, Pixel colour) {
+    int count = 0;
+    for (int y = points.y * kScale; y < (points.y + points.height) * kScale; ++y) {
+        for (int x = points.x * kScale; x < (points.x + points.width) * kScale; ++x)
+            count += shot.at(x, y).near(colour.red, colour.green, colour.blue, 40) ? 1 : 0;
+    }
+    return count;
+}
+
 class SmokeDesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -251,11 +265,19 @@ TEST_F(SmokeDesktopTest, FromTheFirstStartToTheFirstGamePage) {
     }
     EXPECT_EQ(shots, (std::vector<std::string>{"MaterialDLViewController", "AppTopViewController",
                                                "TavrineViewController"}));
-    GdkPixbuf* picture = gdk_pixbuf_new_from_file(gameShot->value("file", "").c_str(), nullptr);
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(gdk_pixbuf_get_width(picture), 320 * kScale);
-    EXPECT_EQ(gdk_pixbuf_get_height(picture), 480 * kScale);
-    g_object_unref(picture);
+    const auto game = screenshotOf(*gameShot);
+    ASSERT_TRUE(game->valid());
+    EXPECT_EQ(game->width(), 320 * kScale);
+    EXPECT_EQ(game->height(), 480 * kScale);
+    // The status bar's clock, light over the black strip above the game's page.
+    EXPECT_GT(pixelsNear(*game, {120, 2, 80, 16}, {255, 255, 255}), 20) << "the status bar's text is light";
+    // "ダウンロード中...", in the download art's own purple, which stands out from its light background.
+    const auto download = reported([](const json& r) {
+        return r.value("event", "") == "screenshot" && r.value("screen", "") == "MaterialDLViewController";
+    });
+    ASSERT_TRUE(download);
+    EXPECT_GT(pixelsNear(*screenshotOf(*download), {100, 225, 120, 30}, {0x6a, 0x4a, 0x80}), 50)
+        << "the download label is readable";
 
     // A second start hands its push payload to the running app, which shows it as an alert.
     if (bus_) {
