@@ -124,6 +124,18 @@ bool dragWidget(GtkWidget* widget, int fromX, int fromY, int toX, int toY) {
     return true;
 }
 
+bool rightClickWidget(GtkWidget* widget, int x, int y) {
+    Display* display = xDisplay();
+    int sx = 0, sy = 0;
+    if (!display || !screenPoint(widget, x, y, sx, sy))
+        return false;
+    XTestFakeMotionEvent(display, -1, sx, sy, CurrentTime);
+    XTestFakeButtonEvent(display, 3, True, CurrentTime);
+    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
 bool clickWidgetCentre(GtkWidget* widget) {
     return clickWidget(widget, gtk_widget_get_allocated_width(widget) / 2,
                        gtk_widget_get_allocated_height(widget) / 2);

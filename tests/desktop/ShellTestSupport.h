@@ -26,6 +26,8 @@ bool waitUntil(const std::function<bool()>& predicate, double seconds = 10);
 // widget's own coordinates.
 bool clickWidget(GtkWidget* widget, int x, int y);
 bool clickWidgetCentre(GtkWidget* widget);
+// A click of the secondary button, which asks for a context menu.
+bool rightClickWidget(GtkWidget* widget, int x, int y);
 // Presses at one point, moves with the button held and lets go at the other.
 bool dragWidget(GtkWidget* widget, int fromX, int fromY, int toX, int toY);
 bool pressAndReleaseKey(unsigned keysym);

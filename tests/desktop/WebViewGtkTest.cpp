@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ShellTestSupport.h"
 #include "WebViewGtkHarness.h"
 #include "platform/gtk/GtkUserAgentText.h"
 #include "platform/gtk/GtkWebViewErrorMap.h"
@@ -46,6 +47,47 @@ class WebViewGtkTest : public ::testing::Test {
     webcontract::RecordingDelegate delegate;
     std::unique_ptr<platform::GtkWebViewBackend> web = harness.make();
 };
+
+// A shown popup menu among the program's windows: WebKit's context menu, had it come up.
+bool aMenuShows() {
+    bool shows = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+        shows = shows || (GTK_IS_MENU(child) && gtk_widget_get_visible(GTK_WIDGET(item->data)));
+    }
+    g_list_free(windows);
+    return shows;
+}
+
+TEST_F(WebViewGtkTest, APageShowsNoContextMenuOfTheEngine) {
+    show(harness.url("/a"));
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 320, 240);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web->webView()));
+    gtk_widget_show_all(window);
+    ASSERT_TRUE(harness.runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(web->webView())); }));
+    // The hook sees every request for the menu, whatever the handlers answer.
+    int asked = 0;
+    const guint signal = g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW);
+    const gulong hook = g_signal_add_emission_hook(
+        signal, 0,
+        [](GSignalInvocationHint*, guint, const GValue*, gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return TRUE;
+        },
+        &asked, nullptr);
+    // The page may still be on its way to the widget: the click is repeated until the page asks.
+    for (int click = 0; click < 20 && asked == 0; ++click) {
+        ASSERT_TRUE(shelltest::rightClickWidget(GTK_WIDGET(web->webView()), 160, 120));
+        harness.runUntil([&] { return asked > 0; });
+    }
+    g_signal_remove_emission_hook(signal, hook);
+    EXPECT_GT(asked, 0) << "the page asked for a menu";
+    EXPECT_FALSE(aMenuShows());
+    gtk_container_remove(GTK_CONTAINER(window), GTK_WIDGET(web->webView()));
+    gtk_widget_destroy(window);
+}
 
 TEST_F(WebViewGtkTest, ScriptsRunInThePageAndDocumentUrlFollowsTheRedirect) {
     show(harness.url("/redirect"));

@@ -64,6 +64,12 @@ void GtkWebViewBackend::connectSignals() {
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(onTlsErrors), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+    // A web view of the phone has no menu of the engine's own, and WebKit's (back, forward, stop, reload,
+    // in English) would load pages past the screen's decisions; TRUE keeps it from showing.
+    g_signal_connect(view_, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer) { return TRUE; }),
+                     nullptr);
 }
 
 gboolean GtkWebViewBackend::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
