@@ -273,5 +273,78 @@ TEST_F(ShellTouchTest, StatusBarTextTakesTheFrontScreensStyle) {
     }
 }
 
+// At the zoom that fits the monitor the whole screen and the title bar stay within reach: a 1080-line
+// monitor shows a 4-inch phone in 1010 pixels, a 1024-line one a tablet in 960.
+TEST(ShellWindowZoomTest, TheScreenFitsTheMonitorsWorkArea) {
+    using Size = platform::ui::Size;
+    struct Case {
+        Size screen;
+        Size workArea;
+        double zoom;
+    };
+    const Case cases[] = {
+        {{320, 568}, {1920, 1050}, (1050.0 - 40) / 568},
+        {{768, 1024}, {1280, 1000}, (1000.0 - 40) / 1024},
+        {{320, 480}, {1920, 1050}, 2},  // not beyond the phone's own two pixels per point
+        {{320, 480}, {100, 700}, 0.4},  // not below the smallest window
+        {{768, 1024}, {700, 3000}, 700.0 / 768},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(platform::GtkViewMirrorWindow::zoomFitting(c.screen, c.workArea), c.zoom)
+            << c.screen.width << "x" << c.screen.height << " on " << c.workArea.width << "x"
+            << c.workArea.height;
+    }
+}
+
+// The window asks to keep the screen's aspect; where it gets another size all the same (a window manager
+// that tiles it, say), the screen is zoomed to fit and centred on black. Either way clicks still reach
+// the views they are over.
+TEST_F(ShellTouchTest, AResizedWindowZoomsTheScreenToFitAndCentresIt) {
+    window().setStatusBarHidden(true);
+    int taps = 0;
+    auto& target = button({10, 20, 100, 50}, taps);
+    target.setBackgroundColor(Color::rgba(1, 0, 0, 1));
+    showShell();
+    struct Case {
+        bool keepAspect;
+        int width;
+        int height;
+        double zoom;
+        GdkRectangle shown;  // the window's size as it comes
+        GdkRectangle box;    // the button in the window's units
+    };
+    const Case cases[] = {
+        {true, 640, 480, 1, {0, 0, 320, 480}, {10, 20, 100, 50}},  // the width gives way to the aspect
+        {true, 640, 960, 2, {0, 0, 640, 960}, {20, 40, 200, 100}},
+        {false, 640, 480, 1, {0, 0, 640, 480}, {170, 20, 100, 50}},  // wider: bars left and right
+        {false, 160, 400, 0.5, {0, 0, 160, 400}, {5, 90, 50, 25}},   // taller: bars above and below
+    };
+    for (const Case& c : cases) {
+        if (!c.keepAspect)
+            gtk_window_set_geometry_hints(shell().window(), nullptr, nullptr, GdkWindowHints(0));
+        gtk_window_resize(shell().window(), c.width, c.height);
+        ASSERT_TRUE(waitUntil([&] {
+            return gtk_widget_get_allocated_width(mirror().container()) == c.shown.width &&
+                   gtk_widget_get_allocated_height(mirror().container()) == c.shown.height &&
+                   mirror().zoom() == c.zoom && mirror().settled();
+        })) << c.width
+            << "x" << c.height << ": " << gtk_widget_get_allocated_width(mirror().container()) << "x"
+            << gtk_widget_get_allocated_height(mirror().container()) << " zoom " << mirror().zoom();
+        const GdkRectangle box = allocationInToplevel(mirror().nodeFor(target)->box());
+        EXPECT_EQ(box.x, c.box.x);
+        EXPECT_EQ(box.y, c.box.y);
+        EXPECT_EQ(box.width, c.box.width);
+        EXPECT_EQ(box.height, c.box.height);
+        const int before = taps;
+        ASSERT_TRUE(clickWidget(mirror().container(), box.x + box.width / 2, box.y + box.height / 2));
+        EXPECT_TRUE(waitUntil([&] { return taps == before + 1; })) << c.width << "x" << c.height;
+        const auto shot = screenshot();
+        EXPECT_TRUE(shot->at(box.x + 2, box.y + 2).near(255, 0, 0));
+        if (!c.keepAspect) {
+            EXPECT_TRUE(shot->at(1, 1).near(0, 0, 0)) << "the bars are black";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace shelltest

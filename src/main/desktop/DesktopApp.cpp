@@ -29,6 +29,21 @@ platform::LinuxPlatformOptions platformOptions(const DesktopOptions& options) {
     return out;
 }
 
+// The zoom at which the device's screen fits the work area of the primary monitor (of the first where
+// none is primary).
+double fittedZoom(const platform::DeviceProfile& device) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return 1;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return platform::GtkViewMirrorWindow::zoomFitting(
+        device.screenSize, {static_cast<double>(area.width), static_cast<double>(area.height)});
+}
+
 std::string workingFolder(GApplicationCommandLine* line) {
     const gchar* folder = g_application_command_line_get_cwd(line);
     return folder ? folder : "";
@@ -97,6 +112,8 @@ int DesktopApp::start(GApplicationCommandLine* line) {
         return 2;
     platform_ = std::make_unique<platform::GtkDesktopPlatform>(application_, platformOptions(options_));
     platform::GtkViewMirrorWindow& window = platform_->window();
+    if (!options_.scale)
+        window.setPreferredZoom(fittedZoom(options_.device));
     window.setCloseHandler([this] { quit(); });
     if (options_.screenshotDir) {
         recorder_ = std::make_unique<DesktopTestRecorder>(window, platform_->linuxPlatform().alertCenter(),

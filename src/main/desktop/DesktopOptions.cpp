@@ -70,7 +70,7 @@ DesktopOptions DesktopOptions::defaults() {
     options.platformUrl = BuildSettings::kPlatformBaseUrl;
     options.siteUrl = BuildSettings::kSiteBaseUrl;
     options.device = platform::DeviceProfile::named("phone").value_or(platform::DeviceProfile{});
-    options.device.scale = options.scale;
+    options.device.scale = 2;
     options.resourcesDir = QUARLO_RESOURCES_DIR;
     return options;
 }

@@ -16,8 +16,9 @@ struct DesktopOptions {
     // The device identifier's folder; none: "device" beside the data folder.
     std::optional<std::string> deviceIdDir;
     platform::DeviceProfile device;
-    // Pixels per point of the window; also the device's scale, which picks the "@2x" pictures.
-    int scale = 2;
+    // Pixels per point of the window when given, also the device's scale, which picks the "@2x" pictures.
+    // Without it the window fits the monitor's work area and the device has scale 2, as the phones do.
+    std::optional<int> scale;
     std::optional<std::string> pushFile;
     std::optional<std::string> token;  // pairs of hexadecimal digits
     std::optional<std::string> url;    // an address of the app's own scheme that opens it
@@ -27,7 +28,7 @@ struct DesktopOptions {
 
     static constexpr int kMaxScale = 3;
 
-    // The build's base URLs and resources, a 320x480 phone at scale 2, the user's own folders.
+    // The build's base URLs and resources, a 320x480 phone of scale 2, the user's own folders.
     static DesktopOptions defaults();
 
     struct Parsed;

@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
         std::cerr << "quarlo: " << parsed.error << "\n" << desktop::DesktopOptions::usage();
         return 2;
     }
-    // GTK draws every point with this many pixels; it must be known before the display is opened.
-    g_setenv("GDK_SCALE", std::to_string(parsed.options->scale).c_str(), TRUE);
+    // GTK draws every point with this many pixels; it must be known before the display is opened. Without
+    // a scale of its own the window zooms itself to the monitor, one pixel per GTK unit.
+    g_setenv("GDK_SCALE", std::to_string(parsed.options->scale.value_or(1)).c_str(), TRUE);
     desktop::DesktopApp app(*parsed.options);
     // The command line is parsed above; GApplication only hands it to the running instance, if any.
     return app.run(argc, argv);

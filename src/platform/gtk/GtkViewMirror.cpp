@@ -81,14 +81,22 @@ void GtkViewMirror::attach(ui::Window& window) {
     root_.reset();
     window_ = window.weakRef();
     const Size screen = window.screenSize();
-    gtk_widget_set_size_request(screen_, static_cast<int>(screen.width), static_cast<int>(screen.height));
-    gtk_widget_set_size_request(container_, static_cast<int>(screen.width), static_cast<int>(screen.height));
-    gtk_layout_set_size(GTK_LAYOUT(container_), static_cast<guint>(screen.width),
-                        static_cast<guint>(screen.height));
+    setZoom(zoom_, origin_, {screen.width * zoom_, screen.height * zoom_});
     treeObserver_ = window.observeTreeChanges(
         [this](ui::View& view, ui::ViewChange change) { viewChanged(view, change); });
     root_ = std::make_unique<GtkViewMirrorNode>(window, context_);
     syncNow();
+}
+
+void GtkViewMirror::setZoom(double zoom, ui::Point origin, ui::Size area) {
+    zoom_ = zoom > 0 ? zoom : 1;
+    origin_ = origin;
+    const int width = static_cast<int>(std::lround(area.width));
+    const int height = static_cast<int>(std::lround(area.height));
+    gtk_widget_set_size_request(screen_, width, height);
+    gtk_layout_set_size(GTK_LAYOUT(container_), static_cast<guint>(std::max(width, 0)),
+                        static_cast<guint>(std::max(height, 0)));
+    schedule();
 }
 
 double GtkViewMirror::now() const {
@@ -200,7 +208,10 @@ void GtkViewMirror::syncNow() {
     }
     context_.now = now();
     index_.clear();
-    root_->sync(context_, GTK_CONTAINER(container_), {},
+    // The root's placement puts the screen's corner at the origin: its bounds seem to begin that far
+    // before it, in points.
+    const GtkViewMirrorPlacement root{zoom_, zoom_, {-origin_.x / zoom_, -origin_.y / zoom_}, true};
+    root_->sync(context_, GTK_CONTAINER(container_), root,
                 [&](GtkViewMirrorNode& node) { index_[node.address()] = &node; });
     // Whether a face shows is known once the pass has placed its whole branch.
     std::set<std::string> pictures;

@@ -22,8 +22,9 @@ namespace platform {
 // every frame is a pass that shows their interpolated values. Between passes only the faces that move by
 // themselves are drawn again: a gliding bar on every frame, a spinner only when its leading spoke moves
 // on, waiting for that moment without frames. Nothing moves while the mirror is off screen (its window
-// unmapped or iconified); the first frame back is a pass. Positions are in points: one GTK unit per
-// point, so the window's scale factor alone decides the pixels per point.
+// unmapped or iconified); the first frame back is a pass. Positions are in points times the zoom, which
+// the window sets from its size (one GTK unit per point at zoom 1, where the window's scale factor alone
+// decides the pixels per point); web pages are zoomed alike.
 class GtkViewMirror {
   public:
     GtkViewMirror();
@@ -36,6 +37,11 @@ class GtkViewMirror {
 
     // Mirrors this window from now on, in place of any earlier one.
     void attach(ui::Window& window);
+    // GTK units per point, and where the screen's top left corner lies in the container, in GTK units;
+    // the black backdrop fills the area. The next pass places every view anew.
+    void setZoom(double zoom, ui::Point origin, ui::Size area);
+    double zoom() const { return zoom_; }
+    ui::Point origin() const { return origin_; }
     ui::Window* window() const { return window_ ? window_.get()->asWindow() : nullptr; }
 
     // A pass at once, as the frame clock would run it.
@@ -83,6 +89,8 @@ class GtkViewMirror {
     std::vector<GtkViewMirrorNode*> movingFaces_;
     guint tickId_ = 0;
     guint stepTimer_ = 0;
+    double zoom_ = 1;
+    ui::Point origin_;
     bool passPending_ = false;
     bool onScreen_ = true;
     bool moving_ = false;

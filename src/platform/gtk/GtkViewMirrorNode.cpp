@@ -156,10 +156,14 @@ void GtkViewMirrorNode::place(GtkContainer* parent, const Geometry& geometry) {
 }
 
 void GtkViewMirrorNode::attachNative() {
-    if (native_)
-        return;
     auto* web = dynamic_cast<ui::WebView*>(view_.get());
     auto* source = web ? dynamic_cast<GtkViewMirrorWidgetSource*>(web->backend()) : nullptr;
+    if (source && scaleX_ != nativeScale_) {
+        nativeScale_ = scaleX_;
+        source->setMirrorScale(scaleX_);
+    }
+    if (native_)
+        return;
     GtkWidget* widget = source ? source->mirrorWidget() : nullptr;
     if (!widget)
         return;

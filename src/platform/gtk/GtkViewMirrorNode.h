@@ -106,6 +106,8 @@ class GtkViewMirrorNode {
     double scaleX_ = 1;
     double scaleY_ = 1;
     double shownAlpha_ = 1;
+    // The scale last handed to the engine of the native widget.
+    double nativeScale_ = 1;
     bool shownVisible_ = true;
     // Whether the view shows on screen as of the last pass: it and every superview not hidden, with some
     // alpha.

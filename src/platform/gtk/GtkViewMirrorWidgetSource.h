@@ -17,6 +17,9 @@ class GtkViewMirrorWidgetSource {
   public:
     virtual ~GtkViewMirrorWidgetSource() = default;
     virtual GtkWidget* mirrorWidget() = 0;
+    // GTK units per point of the view as the mirror shows it; an engine with content of its own to scale
+    // (a page) scales it alike.
+    virtual void setMirrorScale(double scale) {}
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/DeviceProfile.h"
@@ -15,6 +16,9 @@ namespace platform {
 namespace {
 
 constexpr double kStatusFontSize = 12;
+// Room left for the window's title bar, which a work area includes.
+constexpr double kTitleBarAllowance = 40;
+constexpr double kLargestFittingZoom = 2;
 constexpr guint kClockRefreshSeconds = 20;
 
 // One line of the status bar's text at a horizontal anchor (0 left, 0.5 centre, 1 right).
@@ -54,13 +58,13 @@ std::string clockText() {
 GtkViewMirrorWindow::GtkViewMirrorWindow(GtkApplication* application) {
     window_ = application ? gtk_application_window_new(application) : gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref(window_);
-    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     overlay_ = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(overlay_), mirror_.container());
+    g_signal_connect(mirror_.container(), "size-allocate", G_CALLBACK(allocated), this);
     statusBar_ = gtk_drawing_area_new();
     gtk_widget_set_size_request(statusBar_, -1, static_cast<int>(DeviceProfile::kStatusBarHeight));
     gtk_widget_set_valign(statusBar_, GTK_ALIGN_START);
-    gtk_widget_set_halign(statusBar_, GTK_ALIGN_FILL);
+    gtk_widget_set_halign(statusBar_, GTK_ALIGN_CENTER);
     g_signal_connect(statusBar_, "draw", G_CALLBACK(drawStatusBar), this);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), statusBar_);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), statusBar_, TRUE);
@@ -100,6 +104,9 @@ GtkViewMirrorWindow::~GtkViewMirrorWindow() {
     passObserver_.reset();
     if (clockTimer_)
         g_source_remove(clockTimer_);
+    if (fitIdle_)
+        g_source_remove(fitIdle_);
+    g_signal_handlers_disconnect_by_data(mirror_.container(), this);
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(statusBar_, this);
     g_object_unref(gesture_);
@@ -108,16 +115,76 @@ GtkViewMirrorWindow::~GtkViewMirrorWindow() {
     for (GList* item = onTop; item; item = item->next)
         gtk_container_remove(GTK_CONTAINER(topLayer_), GTK_WIDGET(item->data));
     g_list_free(onTop);
+    onTop_.clear();
     if (gtk_widget_get_parent(mirror_.container()) == overlay_)
         gtk_container_remove(GTK_CONTAINER(overlay_), mirror_.container());
     gtk_widget_destroy(window_);
     g_object_unref(window_);
 }
 
+// The window starts at the preferred zoom and may be made as small as the minimum zoom; the window
+// manager is asked to keep the screen's aspect.
 void GtkViewMirrorWindow::attach(ui::Window& window) {
-    const Size screen = window.screenSize();
-    gtk_widget_set_size_request(overlay_, static_cast<int>(screen.width), static_cast<int>(screen.height));
+    screen_ = window.screenSize();
+    gtk_widget_set_size_request(mirror_.container(),
+                                static_cast<int>(std::ceil(screen_.width * kMinimumZoom)),
+                                static_cast<int>(std::ceil(screen_.height * kMinimumZoom)));
+    const int width = static_cast<int>(std::lround(screen_.width * preferredZoom_));
+    const int height = static_cast<int>(std::lround(screen_.height * preferredZoom_));
+    // A window already on screen takes the new size at once; one still to come starts with it.
+    if (gtk_widget_get_realized(window_))
+        gtk_window_resize(GTK_WINDOW(window_), width, height);
+    else
+        gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+    GdkGeometry geometry{};
+    geometry.min_aspect = geometry.max_aspect = screen_.width / screen_.height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_ASPECT);
     mirror_.attach(window);
+    fit();
+}
+
+double GtkViewMirrorWindow::zoomFitting(ui::Size screen, ui::Size workArea) {
+    if (screen.width <= 0 || screen.height <= 0)
+        return 1;
+    const double zoom =
+        std::min((workArea.height - kTitleBarAllowance) / screen.height, workArea.width / screen.width);
+    return std::clamp(zoom, kMinimumZoom, kLargestFittingZoom);
+}
+
+void GtkViewMirrorWindow::allocated(GtkWidget*, GdkRectangle*, gpointer self) {
+    auto* owner = static_cast<GtkViewMirrorWindow*>(self);
+    // Sizes change on the next turn, not inside the allocation that asks for them.
+    if (!owner->fitIdle_) {
+        owner->fitIdle_ = g_idle_add(
+            [](gpointer data) -> gboolean {
+                auto* window = static_cast<GtkViewMirrorWindow*>(data);
+                window->fitIdle_ = 0;
+                window->fit();
+                return G_SOURCE_REMOVE;
+            },
+            self);
+    }
+}
+
+void GtkViewMirrorWindow::fit() {
+    if (screen_.width <= 0 || screen_.height <= 0)
+        return;
+    GtkWidget* container = mirror_.container();
+    const bool sized = gtk_widget_get_realized(container);
+    const double width = sized ? gtk_widget_get_allocated_width(container) : screen_.width * preferredZoom_;
+    const double height =
+        sized ? gtk_widget_get_allocated_height(container) : screen_.height * preferredZoom_;
+    const double zoom = std::max(kMinimumZoom, std::min(width / screen_.width, height / screen_.height));
+    const ui::Point origin{std::floor((width - screen_.width * zoom) / 2),
+                           std::floor((height - screen_.height * zoom) / 2)};
+    if (zoom == mirror_.zoom() && origin.x == mirror_.origin().x && origin.y == mirror_.origin().y && sized)
+        return;
+    mirror_.setZoom(zoom, origin, {width, height});
+    gtk_widget_set_size_request(statusBar_, static_cast<int>(std::lround(screen_.width * zoom)),
+                                static_cast<int>(std::lround(DeviceProfile::kStatusBarHeight * zoom)));
+    gtk_widget_set_margin_top(statusBar_, static_cast<int>(origin.y));
+    for (const auto& [widget, frame] : onTop_)
+        putOnTop(widget, frame);
 }
 
 void GtkViewMirrorWindow::followKeyWindow() {
@@ -136,18 +203,29 @@ void GtkViewMirrorWindow::placeOnTop(GtkWidget* widget, const ui::Rect& frame) {
     g_object_ref(widget);
     if (GtkWidget* parent = gtk_widget_get_parent(widget))
         gtk_container_remove(GTK_CONTAINER(parent), widget);
+    std::erase_if(onTop_, [&](const auto& placed) { return placed.first == widget; });
     // Presses on it reach the top level's capture phase complete with their release, whatever the
     // widget itself selects.
     gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
-    gtk_widget_set_size_request(widget, static_cast<int>(std::lround(frame.width)),
-                                static_cast<int>(std::lround(frame.height)));
-    gtk_fixed_put(GTK_FIXED(topLayer_), widget, static_cast<int>(std::lround(frame.x)),
-                  static_cast<int>(std::lround(frame.y)));
+    gtk_fixed_put(GTK_FIXED(topLayer_), widget, 0, 0);
+    onTop_.emplace_back(widget, frame);
+    putOnTop(widget, frame);
     gtk_widget_show(widget);
     g_object_unref(widget);
 }
 
+// The frame in points, at the window's zoom and origin.
+void GtkViewMirrorWindow::putOnTop(GtkWidget* widget, const ui::Rect& frame) {
+    const double zoom = mirror_.zoom();
+    const ui::Point origin = mirror_.origin();
+    gtk_widget_set_size_request(widget, static_cast<int>(std::lround(frame.width * zoom)),
+                                static_cast<int>(std::lround(frame.height * zoom)));
+    gtk_fixed_move(GTK_FIXED(topLayer_), widget, static_cast<int>(std::lround(origin.x + frame.x * zoom)),
+                   static_cast<int>(std::lround(origin.y + frame.y * zoom)));
+}
+
 void GtkViewMirrorWindow::removeFromTop(GtkWidget* widget) {
+    std::erase_if(onTop_, [&](const auto& placed) { return placed.first == widget; });
     if (gtk_widget_get_parent(widget) == topLayer_)
         gtk_container_remove(GTK_CONTAINER(topLayer_), widget);
 }
@@ -158,8 +236,11 @@ std::optional<ui::Point> GtkViewMirrorWindow::modelPoint(double x, double y) con
     if (!gtk_widget_translate_coordinates(window_, mirror_.container(), static_cast<int>(std::floor(x)),
                                           static_cast<int>(std::floor(y)), &cx, &cy))
         return std::nullopt;
-    // Whole points, with the fraction of the press inside the point kept.
-    return ui::Point{cx + (x - std::floor(x)), cy + (y - std::floor(y))};
+    // Whole units, with the fraction of the press inside the unit kept, then from the zoomed screen's
+    // corner to points.
+    const ui::Point origin = mirror_.origin();
+    return ui::Point{(cx + (x - std::floor(x)) - origin.x) / mirror_.zoom(),
+                     (cy + (y - std::floor(y)) - origin.y) / mirror_.zoom()};
 }
 
 bool GtkViewMirrorWindow::inStatusBar(ui::Point point) const {
@@ -244,7 +325,9 @@ gboolean GtkViewMirrorWindow::drawStatusBar(GtkWidget* widget, cairo_t* cr, gpoi
     const DeviceProfile& profile = model->deviceProfile();
     const bool opaque = profile.systemVersionValue() < 7;
     const bool light = opaque || model->statusBarStyle() == ui::StatusBarStyle::LightContent;
-    const double width = gtk_widget_get_allocated_width(widget);
+    const double zoom = static_cast<GtkViewMirrorWindow*>(self)->mirror_.zoom();
+    const double width = gtk_widget_get_allocated_width(widget) / zoom;
+    cairo_scale(cr, zoom, zoom);
     if (opaque) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);

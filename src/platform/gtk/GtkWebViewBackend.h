@@ -51,6 +51,8 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
     void setBounces(bool bounces) override { bounces_ = bounces; }
 
     GtkWidget* mirrorWidget() override { return GTK_WIDGET(view_); }
+    // The page is zoomed as the window is, so that it keeps the phone's width in CSS pixels.
+    void setMirrorScale(double scale) override { webkit_web_view_set_zoom_level(view_, scale); }
     WebKitWebView* webView() const { return view_; }
     // The HTTP status of the page committed last (0 before the first, and for pages not from HTTP).
     int pageStatusCode() const { return pageStatusCode_; }
