@@ -3,8 +3,9 @@
 //  - the first game page: from the making of the game screen's web view to the first draw after its page
 //    finished loading, against the browser's same span for the same address with the same cookies
 //    (goal: at most 1.1 times the browser's), in interleaved rounds of a returning player, medians;
-//  - memory: the resident set of each program's own process with its page on screen (goal: at most 1.1
-//    times the browser's), and of their WebKit processes beside it;
+//  - memory: the resident set of each program's own process with its page on screen, its private part,
+//    and the resident sets of their WebKit processes beside it, each program's own process and all its
+//    processes compared (goal: at most 1.1 times the browser's);
 //  - rest: the share of a core that the app uses while it waits on each of its screens (goal: at most
 //    2 %), once for a new player from the download screen through the opening movie to the game screen.
 // Sound goes to a fake sink that keeps real time, as a sound card would.
@@ -82,12 +83,18 @@ class Traced {
         return {100 * (after.first - before.first) / seconds, 100 * (after.second - before.second) / seconds};
     }
 
-    // The resident sets, in megabytes, of the program's own process and of its children.
-    std::pair<double, double> memory() const {
-        double theirs = 0;
+    struct Memory {
+        double own = 0;         // the resident set of the program's own process, in megabytes
+        double ownPrivate = 0;  // its private part
+        double children = 0;    // the resident sets of its children
+    };
+    Memory memory() const {
+        Memory memory;
         for (const pid_t child : bench::childrenOf(pid()))
-            theirs += static_cast<double>(bench::residentKilobytes(child));
-        return {static_cast<double>(bench::residentKilobytes(pid())) / 1024, theirs / 1024};
+            memory.children += static_cast<double>(bench::residentKilobytes(child)) / 1024;
+        memory.own = static_cast<double>(bench::residentKilobytes(pid())) / 1024;
+        memory.ownPrivate = static_cast<double>(bench::privateKilobytes(pid())) / 1024;
+        return memory;
     }
 
     int end() { return process_.terminate(); }
@@ -185,9 +192,9 @@ bool firstStart(Environment& environment, const std::string& phone) {
     printRest("game screen, spinner turning, music", app.rest(kRestSeconds));
     const auto memory = app.memory();
     std::printf(
-        "  memory after the opening movie and the first game page: app %.0f MB, its WebKit processes %.0f "
-        "MB\n",
-        memory.first, memory.second);
+        "  memory after the opening movie and the first game page: app %.0f MB (%.0f MB private), its "
+        "WebKit processes %.0f MB\n",
+        memory.own, memory.ownPrivate, memory.children);
     app.end();
     return true;
 }
@@ -210,6 +217,7 @@ void downloadScreenRest(Environment& environment) {
 struct Round {
     double pageMilliseconds = 0;
     double ownMegabytes = 0;
+    double privateMegabytes = 0;
     double childMegabytes = 0;
     bool ok = false;
 };
@@ -221,7 +229,10 @@ Round measure(Traced& program, const std::optional<json>& page) {
     round.pageMilliseconds =
         static_cast<double>(page->value("painted", 0ll) - page->value("made", 0ll)) / 1000;
     program.pass(3);
-    std::tie(round.ownMegabytes, round.childMegabytes) = program.memory();
+    const auto memory = program.memory();
+    round.ownMegabytes = memory.own;
+    round.privateMegabytes = memory.ownPrivate;
+    round.childMegabytes = memory.children;
     round.ok = true;
     return round;
 }
@@ -256,14 +267,20 @@ Round browserRound(const std::string& url, const std::string& folder, const std:
 void printSideBySide(const std::vector<Round>& app, const std::vector<Round>& browser) {
     std::vector<double> pages;
     std::vector<double> memories;
-    std::vector<double> appPage, browserPage, appOwn, browserOwn, appChildren, browserChildren;
+    std::vector<double> totals;
+    std::vector<double> appPage, browserPage, appOwn, browserOwn, appPrivate, browserPrivate, appChildren,
+        browserChildren;
     for (std::size_t i = 0; i < app.size(); ++i) {
         pages.push_back(app[i].pageMilliseconds / browser[i].pageMilliseconds);
         memories.push_back(app[i].ownMegabytes / browser[i].ownMegabytes);
+        totals.push_back((app[i].ownMegabytes + app[i].childMegabytes) /
+                         (browser[i].ownMegabytes + browser[i].childMegabytes));
         appPage.push_back(app[i].pageMilliseconds);
         browserPage.push_back(browser[i].pageMilliseconds);
         appOwn.push_back(app[i].ownMegabytes);
         browserOwn.push_back(browser[i].ownMegabytes);
+        appPrivate.push_back(app[i].privateMegabytes);
+        browserPrivate.push_back(browser[i].privateMegabytes);
         appChildren.push_back(app[i].childMegabytes);
         browserChildren.push_back(browser[i].childMegabytes);
     }
@@ -273,8 +290,13 @@ void printSideBySide(const std::vector<Round>& app, const std::vector<Round>& br
                 bench::median(browserPage), page, page <= kGoalRatio ? "(goal met)" : "(goal: 1.1)");
     std::printf("  memory, own process: app %.0f MB, browser %.0f MB, ratio %.2f %s\n", bench::median(appOwn),
                 bench::median(browserOwn), memory, memory <= kGoalRatio ? "(goal met)" : "(goal: 1.1)");
+    std::printf("  memory, own process, private part: app %.0f MB, browser %.0f MB\n",
+                bench::median(appPrivate), bench::median(browserPrivate));
     std::printf("  memory, WebKit processes: app %.0f MB, browser %.0f MB\n", bench::median(appChildren),
                 bench::median(browserChildren));
+    const double total = bench::median(totals);
+    std::printf("  memory, all processes: ratio %.2f %s\n", total,
+                total <= kGoalRatio ? "(goal met)" : "(goal: 1.1)");
 }
 
 void sideBySide(Environment& environment, const std::string& returning) {

@@ -83,6 +83,15 @@ long residentKilobytes(pid_t pid) {
     return 0;
 }
 
+long privateKilobytes(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    long total = 0;
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+            total += std::atol(line.c_str() + line.find(':') + 1);
+    return total;
+}
+
 std::vector<pid_t> childrenOf(pid_t pid) {
     std::vector<pid_t> children;
     DIR* proc = opendir("/proc");

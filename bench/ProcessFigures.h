@@ -14,6 +14,9 @@ namespace bench {
 double processorSeconds(pid_t pid);
 // The resident set of the process, in kilobytes (VmRSS).
 long residentKilobytes(pid_t pid);
+// The pages only this process holds (private, clean and dirty), in kilobytes: its resident set without
+// what it shares with other programs, such as the libraries both the app and the browser map.
+long privateKilobytes(pid_t pid);
 // The processes whose parent is the given one (WebKit's web and network processes of a program).
 std::vector<pid_t> childrenOf(pid_t pid);
 
