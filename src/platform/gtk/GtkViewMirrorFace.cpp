@@ -119,6 +119,8 @@ void GtkViewMirrorFace::fillRounded(cairo_t* cr, ui::Rect rect, double radius, c
     cairo_fill(cr);
 }
 
+// Bilinear filtering is what the X server scales with itself; a better filter would make cairo copy the
+// window's pixels into the app, scale there and send them back, through shared memory it keeps.
 void GtkViewMirrorFace::drawPicture(cairo_t* cr, const GtkViewMirrorPicture& picture, ui::Rect where) {
     const double pw = picture.pixelWidth;
     const double ph = picture.pixelHeight;
@@ -128,7 +130,7 @@ void GtkViewMirrorFace::drawPicture(cairo_t* cr, const GtkViewMirrorPicture& pic
     cairo_translate(cr, where.x, where.y);
     cairo_scale(cr, where.width / pw, where.height / ph);
     cairo_set_source_surface(cr, picture.surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
     cairo_rectangle(cr, 0, 0, pw, ph);
     cairo_fill(cr);
     cairo_restore(cr);
