@@ -56,15 +56,6 @@ class ShellHostTest : public ShellTest {
     bool becomes(ApplicationState state) {
         return waitUntil([&] { return host_->applicationState() == state; });
     }
-    void iconify(bool iconified) {
-        GdkEvent* event = gdk_event_new(GDK_WINDOW_STATE);
-        event->window_state.window =
-            GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(shell().window()))));
-        event->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
-        event->window_state.new_window_state = iconified ? GDK_WINDOW_STATE_ICONIFIED : GdkWindowState(0);
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    }
     std::string file(const std::string& name, const std::string& text) {
         std::ofstream(folder() + "/" + name) << text;
         return folder() + "/" + name;

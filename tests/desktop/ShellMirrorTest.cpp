@@ -281,15 +281,6 @@ TEST_F(ShellMirrorTest, ASpinnerOutOfSightMakesNoFrames) {
         const char* name;
         std::function<void(View& holder, bool away)> put;
     };
-    const auto iconify = [this](bool iconified) {
-        GdkEvent* event = gdk_event_new(GDK_WINDOW_STATE);
-        event->window_state.window =
-            GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(shell().window()))));
-        event->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
-        event->window_state.new_window_state = iconified ? GDK_WINDOW_STATE_ICONIFIED : GdkWindowState(0);
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    };
     const Case cases[] = {
         {"a hidden superview", [](View& holder, bool away) { holder.setHidden(away); }},
         {"a transparent superview", [](View& holder, bool away) { holder.setAlpha(away ? 0 : 1); }},

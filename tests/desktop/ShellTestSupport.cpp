@@ -124,16 +124,21 @@ bool dragWidget(GtkWidget* widget, int fromX, int fromY, int toX, int toY) {
     return true;
 }
 
-bool rightClickWidget(GtkWidget* widget, int x, int y) {
+// A press and release of the button at a point of the X screen, in pixels.
+static bool clickButtonAt(unsigned button, int x, int y) {
     Display* display = xDisplay();
-    int sx = 0, sy = 0;
-    if (!display || !screenPoint(widget, x, y, sx, sy))
+    if (!display)
         return false;
-    XTestFakeMotionEvent(display, -1, sx, sy, CurrentTime);
-    XTestFakeButtonEvent(display, 3, True, CurrentTime);
-    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
     XFlush(display);
     return true;
+}
+
+bool rightClickWidget(GtkWidget* widget, int x, int y) {
+    int sx = 0, sy = 0;
+    return screenPoint(widget, x, y, sx, sy) && clickButtonAt(3, sx, sy);
 }
 
 bool clickWidgetCentre(GtkWidget* widget) {
@@ -153,14 +158,7 @@ bool pressAndReleaseKey(unsigned keysym) {
 }
 
 bool clickScreen(int x, int y) {
-    Display* display = xDisplay();
-    if (!display)
-        return false;
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
-    return true;
+    return clickButtonAt(1, x, y);
 }
 
 // Whether the window is shown and of the class; its area when it is.
@@ -253,6 +251,16 @@ void ShellTest::showShell() {
     gtk_window_present(shell_->window());
     ASSERT_TRUE(waitUntil([this] { return gtk_widget_get_mapped(GTK_WIDGET(shell_->window())); }));
     ASSERT_TRUE(waitSettled());
+}
+
+void ShellTest::iconify(bool iconified) {
+    GdkEvent* event = gdk_event_new(GDK_WINDOW_STATE);
+    event->window_state.window =
+        GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(shell_->window()))));
+    event->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
+    event->window_state.new_window_state = iconified ? GDK_WINDOW_STATE_ICONIFIED : GdkWindowState(0);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
 }
 
 bool ShellTest::waitSettled() {

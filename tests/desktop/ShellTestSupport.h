@@ -83,6 +83,8 @@ class ShellTest : public ::testing::Test {
     void showShell();
     // Waits until the mirror has caught up with every change so far.
     bool waitSettled();
+    // The window's iconified state as GDK reports it, whatever the window manager does.
+    void iconify(bool iconified);
     // The shell's window as it is on screen now.
     std::unique_ptr<Screenshot> screenshot();
 
