@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -134,15 +135,23 @@ class SmokeDesktopTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    std::optional<json> settledWith(const std::string& screen,
-                                    const std::function<bool(const json&)>& picks) {
+    // The view that the predicate picks in the first settled report of the screen that shows one. By
+    // default only the reports still to come count; with `from`, those read already from that index on
+    // count too, since a wait for a request reads on meanwhile and the app reports a state only once.
+    std::optional<json> settledWith(const std::string& screen, const std::function<bool(const json&)>& picks,
+                                    std::size_t from = std::numeric_limits<std::size_t>::max()) {
         std::optional<json> view;
-        readUntil([&](const json& report) {
+        const auto shows = [&](const json& report) {
             if (report.value("event", "") != "settled" || report.value("screen", "") != screen)
                 return false;
             view = findOnScreen(report, picks);
             return view.has_value();
-        });
+        };
+        for (std::size_t index = from; index < reports_.size(); ++index) {
+            if (shows(reports_[index]))
+                return view;
+        }
+        readUntil(shows);
         return view;
     }
 
@@ -316,10 +325,11 @@ TEST_F(SmokeDesktopTest, TheMenuAndANoticePopupShowOnTheDesktop) {
     click(*notes);
     const auto start = settledWith("AppTopViewController", visible("nextButton"));
     ASSERT_TRUE(start) << "the start button never showed";
+    const std::size_t sinceStart = reports_.size();
     click(*start);
     ASSERT_TRUE(waitForRequest("site /mypage/top")) << "the first game page";
 
-    const auto support = settledWith("TavrineViewController", visible("supportButton"));
+    const auto support = settledWith("TavrineViewController", visible("supportButton"), sinceStart);
     ASSERT_TRUE(support);
     click(*support);
     const auto menu = settledWith("TavrineViewController", visible("supportList"));
@@ -338,9 +348,12 @@ TEST_F(SmokeDesktopTest, TheMenuAndANoticePopupShowOnTheDesktop) {
         return v.value("tag", 0) == 1 && v.value("alpha", 0.0) == 1.0;
     });
     ASSERT_TRUE(again) << "the caution notes never showed on the second start";
+    // The popup shows before its page is asked for, and its last report may come while the wait for the
+    // request reads on.
+    const std::size_t sinceNotes = reports_.size();
     click(*again);
     ASSERT_TRUE(waitForRequest("platform /ios_app/pop_up_display")) << "no popup page was asked for";
-    const auto popup = settledWith("TavrineViewController", visible("popupBaseView"));
+    const auto popup = settledWith("TavrineViewController", visible("popupBaseView"), sinceNotes);
     ASSERT_TRUE(popup) << "the popup never showed";
     // The popup's page, once its text is drawn.
     const std::string popupPicture = saveWindowPicture("popup", {26, 77, 267, 304});
