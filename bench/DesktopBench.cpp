@@ -64,6 +64,18 @@ class Traced {
         return std::nullopt;
     }
 
+    // The first page of an address that a web view put on screen: the blank pages of the web views that
+    // wait for a page of their own do not count.
+    std::optional<json> waitForPage(double seconds = kStepSeconds) {
+        const double deadline = testsupport::monotonicSeconds() + seconds;
+        while (testsupport::monotonicSeconds() < deadline) {
+            auto page = waitFor("page", "", deadline - testsupport::monotonicSeconds());
+            if (!page || page->value("url", "") != "about:blank")
+                return page;
+        }
+        return std::nullopt;
+    }
+
     // Lets the time pass, reading what the program writes meanwhile.
     void pass(double seconds) { waitFor("(none)", "", seconds); }
 
@@ -183,7 +195,7 @@ bool firstStart(Environment& environment, const std::string& phone) {
     app.pass(11);
     printRest("title screen after the movie, music", app.rest(kRestSeconds));
     click(kStartButtonX, kStartButtonY);
-    if (!app.waitFor("page")) {
+    if (!app.waitForPage()) {
         std::printf("the first game page never showed\n");
         return false;
     }
@@ -246,7 +258,7 @@ Round appRound(Environment& environment, const std::string& phone, std::string& 
         click(160, 240);
         game = app.waitFor("screen", "TavrineViewController", 1);
     }
-    const auto page = game ? app.waitFor("page") : std::nullopt;
+    const auto page = game ? app.waitForPage() : std::nullopt;
     if (page)
         firstPage = page->value("url", "");
     Round round = measure(app, page);
@@ -259,7 +271,7 @@ Round browserRound(const std::string& url, const std::string& folder, const std:
     std::filesystem::copy_file(cookies, folder + "/cookies.sqlite");
     Traced browser({QUARLO_MINIMAL_BROWSER_PATH, url, "--cookies", folder + "/cookies.sqlite", "--data-dir",
                     folder + "/data"});
-    Round round = measure(browser, browser.waitFor("page"));
+    Round round = measure(browser, browser.waitForPage());
     browser.end();
     return round;
 }
