@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/Subscription.h"
@@ -40,6 +41,12 @@ class GtkWebEngine : public WebEngine {
     }
 
     WebKitWebContext* context() const { return context_; }
+    // A web view made while another lives is related to it, so that every web view of the app shares one
+    // web process, as the phone's web views share the app's: each process of its own would hold its own
+    // copy of the engine's heaps.
+    WebKitWebView* liveWebView() const { return liveViews_.empty() ? nullptr : liveViews_.front(); }
+    void addLiveWebView(WebKitWebView* view) { liveViews_.push_back(view); }
+    void removeLiveWebView(WebKitWebView* view) { std::erase(liveViews_, view); }
     WebKitWebsiteDataManager* dataManager() const { return dataManager_; }
     WebKitCookieManager* cookieManager() const;
     const std::string& cookieFilePath() const { return cookieFile_; }
@@ -51,6 +58,7 @@ class GtkWebEngine : public WebEngine {
     std::string engineAgent_;
     std::string registered_;
     SubscriberList<> agentObservers_;
+    std::vector<WebKitWebView*> liveViews_;
 };
 
 }  // namespace platform

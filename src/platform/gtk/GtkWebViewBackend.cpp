@@ -50,10 +50,15 @@ WebError failure(const char* domain, int code, const char* description, const st
 GtkWebViewBackend::GtkWebViewBackend(LinuxRunLoop& loop, GtkWebEngine& engine, GtkCookieSync* cookieSync)
     : loop_(loop), engine_(engine), cookieSync_(cookieSync) {
     WebKitSettings* settings = webkit_settings_new();
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(), "settings", settings, nullptr));
+    if (WebKitWebView* related = engine_.liveWebView())
+        view_ = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings, nullptr));
+    else
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(),
+                                             "settings", settings, nullptr));
     g_object_unref(settings);
     g_object_ref_sink(view_);
+    engine_.addLiveWebView(view_);
     applyUserAgent(nullptr);
     agentObservation_ = engine_.observeUserAgent([this] {
         if (!current_)
@@ -66,6 +71,7 @@ GtkWebViewBackend::~GtkWebViewBackend() {
     lifetime_.reset();
     agentObservation_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
+    engine_.removeLiveWebView(view_);
     // The mirror may still hold the widget in its container; destroying it takes it out of there.
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
