@@ -8,8 +8,8 @@
 
 namespace platform {
 
-// The back list of one web view of the fake or the headless platform: every committed page with the
-// request that shows it again.
+// The back list that the web view navigator keeps for an engine without one of its own: every committed
+// page with the request that shows it again.
 class WebViewHistory {
   public:
     // How a committed load changes the list: a new page, the same page again (reload), or one back.

@@ -12,7 +12,7 @@
 
 #include "platform/Subscription.h"
 #include "platform/WebViewBackend.h"
-#include "platform/WebViewHistory.h"
+#include "platform/WebViewNavigator.h"
 #include "platform/fake/FakeWebViewSite.h"
 
 namespace platform::fake {
@@ -29,8 +29,8 @@ struct FakeWebViewDecision {
 // deliverNext() runs the next pending step (a load's start, then its finish or failure), settle() runs
 // steps until none is left. The decision is asked synchronously inside the navigating call, as the real
 // engine does; everything after it waits for the test. The entries simulate...() stand for the page
-// making a navigation.
-class FakeWebViewBackend : public WebViewBackend {
+// making a navigation. The navigation itself is the shared navigator's; this backend fetches the pages.
+class FakeWebViewBackend : public WebViewBackend, private WebViewNavigator::Engine {
   public:
     // A settle() that keeps finding work (a delegate reloading on every failure) ends after this many.
     static constexpr std::size_t kMaxStepsPerSettle = 10000;
@@ -43,16 +43,18 @@ class FakeWebViewBackend : public WebViewBackend {
     FakeWebViewBackend(const FakeWebViewBackend&) = delete;
     FakeWebViewBackend& operator=(const FakeWebViewBackend&) = delete;
 
-    void setDelegate(WebViewBackendDelegate* delegate) override { delegate_ = delegate; }
+    void setDelegate(WebViewBackendDelegate* delegate) override { navigator_.setDelegate(delegate); }
     void loadRequest(const UrlRequest& request) override;
-    void loadHTMLString(const std::string& html, const std::string& baseUrl) override;
-    void reload() override;
-    void goBack() override;
-    bool canGoBack() const override { return history_.canGoBack(); }
-    void stopLoading() override;
-    bool isLoading() const override { return current_.has_value(); }
+    void loadHTMLString(const std::string& html, const std::string& baseUrl) override {
+        navigator_.loadHTMLString(html, baseUrl);
+    }
+    void reload() override { navigator_.reload(); }
+    void goBack() override { navigator_.goBack(); }
+    bool canGoBack() const override { return navigator_.canGoBack(); }
+    void stopLoading() override { navigator_.stop(); }
+    bool isLoading() const override { return navigator_.isLoading(); }
     std::string stringByEvaluatingJavaScript(const std::string& script) override;
-    std::string committedUrl() const override { return committedUrl_; }
+    std::string committedUrl() const override { return navigator_.committedUrl(); }
     void setContentOffset(double x, double y) override { contentOffset_ = {x, y}; }
     void setBounces(bool bounces) override { bounces_ = bounces; }
 
@@ -67,7 +69,7 @@ class FakeWebViewBackend : public WebViewBackend {
     void simulateNavigation(const std::string& url, NavigationType type);
     void simulateScriptNavigation(const std::string& url) { simulateNavigation(url, NavigationType::Other); }
 
-    WebViewBackendDelegate* delegate() const { return delegate_; }
+    WebViewBackendDelegate* delegate() const { return navigator_.delegate(); }
     // Every decision asked, oldest first.
     const std::vector<FakeWebViewDecision>& decisions() const { return decisions_; }
     // Every request that reached the scripted site, redirect hops included, with the headers sent.
@@ -79,25 +81,13 @@ class FakeWebViewBackend : public WebViewBackend {
     std::pair<double, double> contentOffset() const { return contentOffset_; }
     bool bounces() const { return bounces_; }
     // The body and status of the page committed last (0 and "" before the first).
-    int pageStatusCode() const { return pageStatusCode_; }
+    int pageStatusCode() const { return navigator_.pageStatusCode(); }
     const std::string& pageBody() const { return pageBody_; }
 
     // Held by the factory's list; ends the listing when the backend goes.
     void keepRegistration(Subscription registration) { registration_ = std::move(registration); }
 
   private:
-    struct Navigation {
-        UrlRequest request;
-        NavigationType type = NavigationType::Other;
-        WebViewHistory::Move move = WebViewHistory::Move::Forward;
-        // The page's text, for a page shown from text; nothing is fetched then.
-        std::optional<std::string> html;
-    };
-    struct Load {
-        std::uint64_t id = 0;
-        Navigation navigation;
-        bool started = false;
-    };
     struct Outcome {
         std::optional<WebError> error;
         UrlRequest committed;
@@ -106,28 +96,19 @@ class FakeWebViewBackend : public WebViewBackend {
     };
     using Step = std::function<bool()>;
 
-    void navigate(Navigation navigation);
-    bool decide(const Navigation& navigation);
-    void go(Navigation navigation);
-    void cancelCurrent();
-    bool start(std::uint64_t id);
+    void post(std::function<bool()> work) override { steps_.push_back(std::move(work)); }
+    void fetch(std::uint64_t id, const WebViewNavigation& navigation) override;
+    void pageCommitted(std::uint64_t) override { pageBody_.clear(); }
+    std::size_t decisionAsked(const WebViewNavigation& navigation) override;
+    void decisionAnswered(std::size_t ticket, bool answer) override { decisions_[ticket].answer = answer; }
+
     bool finish(std::uint64_t id);
-    Outcome fetch(const Load& load);
-    void commit(const Load& load, const Outcome& outcome);
-    UrlRequest withEngineHeaders(UrlRequest request) const;
-    void queueFailure(WebError error);
+    Outcome fetchChain(const WebViewNavigation& navigation);
     bool alive(const std::weak_ptr<int>& token) const { return !token.expired(); }
 
+    WebViewNavigator navigator_{*this, {}};
     std::shared_ptr<FakeWebViewSite> site_;
-    WebViewBackendDelegate* delegate_ = nullptr;
-    std::optional<Load> current_;
-    std::optional<Navigation> lastNavigation_;
     std::deque<Step> steps_;
-    std::uint64_t nextLoadId_ = 1;
-    std::uint64_t navigationSerial_ = 0;
-    WebViewHistory history_;
-    std::string committedUrl_;
-    int pageStatusCode_ = 0;
     std::string pageBody_;
     std::pair<double, double> contentOffset_{0, 0};
     bool bounces_ = true;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,8 +13,10 @@
 #include "platform/RunLoop.h"
 #include "platform/Subscription.h"
 #include "platform/WebViewBackend.h"
+#include "platform/WebViewNavigator.h"
 #include "platform/gtk/GtkViewMirrorWidgetSource.h"
 #include "platform/linux/LinuxRunLoop.h"
+#include "platform/linux/LoopWebViewEngine.h"
 
 namespace platform {
 
@@ -26,8 +29,10 @@ class GtkWebEngine;
 // platform's error numbers, and never hears WebKit's own cancellations (it is told of a cancel when this
 // backend cancels). Addresses WebKit must not see are answered here: the pseudo-host fails with
 // host-not-found and other schemes cannot be shown, without a request. Each load holds the loop's I/O
-// count while it is in flight. The widget goes to the view mirror (GtkViewMirrorWidgetSource).
-class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSource {
+// count while it is in flight. The widget goes to the view mirror (GtkViewMirrorWidgetSource). The
+// navigation itself is the shared navigator's; this backend hands its loads to WebKit and matches
+// WebKit's events to them.
+class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSource, private LoopWebViewEngine {
   public:
     // The sync, when given, holds a load back until WebKit has every cookie the store took before it.
     GtkWebViewBackend(LinuxRunLoop& loop, GtkWebEngine& engine, GtkCookieSync* cookieSync);
@@ -35,18 +40,20 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
     GtkWebViewBackend(const GtkWebViewBackend&) = delete;
     GtkWebViewBackend& operator=(const GtkWebViewBackend&) = delete;
 
-    void setDelegate(WebViewBackendDelegate* delegate) override { delegate_ = delegate; }
+    void setDelegate(WebViewBackendDelegate* delegate) override { navigator_.setDelegate(delegate); }
     void loadRequest(const UrlRequest& request) override;
-    void loadHTMLString(const std::string& html, const std::string& baseUrl) override;
-    void reload() override;
+    void loadHTMLString(const std::string& html, const std::string& baseUrl) override {
+        navigator_.loadHTMLString(html, baseUrl);
+    }
+    void reload() override { navigator_.reload(); }
     void goBack() override;
     bool canGoBack() const override;
     void stopLoading() override;
-    bool isLoading() const override { return current_.has_value(); }
+    bool isLoading() const override { return navigator_.isLoading(); }
     // "document.URL" is answered from the committed address; any other script is handed to WebKit to
     // run in the page, and its result is not waited for.
     std::string stringByEvaluatingJavaScript(const std::string& script) override;
-    std::string committedUrl() const override { return committedUrl_; }
+    std::string committedUrl() const override { return navigator_.committedUrl(); }
     void setContentOffset(double x, double y) override;
     void setBounces(bool bounces) override { bounces_ = bounces; }
 
@@ -55,7 +62,7 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
     void setMirrorScale(double scale) override { webkit_web_view_set_zoom_level(view_, scale); }
     WebKitWebView* webView() const { return view_; }
     // The HTTP status of the page committed last (0 before the first, and for pages not from HTTP).
-    int pageStatusCode() const { return pageStatusCode_; }
+    int pageStatusCode() const { return navigator_.pageStatusCode(); }
     std::pair<double, double> contentOffset() const { return contentOffset_; }
     bool bounces() const { return bounces_; }
     // How many navigations of the page have come to the delegate's decision, and whether one let through
@@ -64,24 +71,13 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
     bool awaitingPageStart() const { return pagePending_.has_value(); }
 
   private:
-    // How a navigation reaches WebKit once it may go ahead.
-    enum class Action { Load, Reload, Back, Page, Html };
     // Where a load stands with WebKit: not yet handed over, handed over, shown through a form page that
     // posts it, let through WebKit's decision, reported started.
     enum class Stage { Waiting, Handed, Posting, Decided, Started };
-    struct Navigation {
-        UrlRequest request;
-        NavigationType type = NavigationType::Other;
-        Action action = Action::Load;
-        // The page's text, for Action::Html.
-        std::string html;
-    };
-    struct Load {
+    // What this backend holds for the load in flight.
+    struct Fetch {
         std::uint64_t id = 0;
-        Navigation navigation;
         Stage stage = Stage::Waiting;
-        bool local = false;  // the pseudo-host, answered here
-        IoToken io;
         TimerHandle timeout;
     };
 
@@ -95,14 +91,16 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
 
     void connectSignals();
     void applyUserAgent(const UrlRequest* request);
-    void navigate(Navigation navigation);
-    bool decide(const Navigation& navigation);
-    void go(Navigation navigation);
-    void cancelCurrent(bool stopEngine);
+    // Goes ahead with a navigation let through; one the page made and WebKit loads itself waits for
+    // WebKit's start.
+    void goAhead(WebViewNavigation navigation, bool madeByPage);
     void handOff(std::uint64_t id);
-    void handToEngine(Load& load);
-    void armTimeout(Load& load);
-    void startLocal(std::uint64_t id);
+    void handToEngine(std::uint64_t id);
+    void armTimeout(std::uint64_t id);
+
+    void loadBegan(std::uint64_t id) override;
+    void fetch(std::uint64_t id, const WebViewNavigation&) override { handOff(id); }
+    void loadEnded(std::uint64_t id, bool stopFetch) override;
 
     bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     bool takeOwnDecision(WebKitNavigationAction* action);
@@ -112,32 +110,22 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
     void engineCommitted();
     void engineFinished();
     void engineFailed(const WebError& error);
-    bool engineOwnsCurrent() const;
+    // The load in flight when WebKit has it in the given stages; none otherwise.
+    const WebViewNavigator::Load* engineLoad(std::initializer_list<Stage> stages) const;
+    bool engineOwnsCurrent() const { return engineLoad({Stage::Decided, Stage::Started}) != nullptr; }
 
-    std::optional<Load> takeCurrent();
-    void post(std::function<void()> work);
-    void postFailure(WebError error);
-
-    LinuxRunLoop& loop_;
     GtkWebEngine& engine_;
     GtkCookieSync* cookieSync_;
     WebKitWebView* view_ = nullptr;
-    WebViewBackendDelegate* delegate_ = nullptr;
-    std::optional<Load> current_;
+    WebViewNavigator navigator_{*this, {.keepsHistory = false, .showsBlankPage = false}};
+    std::optional<Fetch> fetch_;
     // A page navigation let through whose start WebKit has not reported yet. It may be a frame's, which
     // never starts a main-frame load, so it becomes the current load only when WebKit starts one.
-    std::optional<Navigation> pagePending_;
-    std::optional<Navigation> lastNavigation_;
-    std::uint64_t nextLoadId_ = 1;
-    std::uint64_t navigationSerial_ = 0;
+    std::optional<WebViewNavigation> pagePending_;
     std::uint64_t pageDecisions_ = 0;
-    std::string committedUrl_;
-    UrlRequest committedRequest_;
-    int pageStatusCode_ = 0;
     std::pair<double, double> contentOffset_{0, 0};
     bool bounces_ = true;
     Subscription agentObservation_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace platform

@@ -33,17 +33,8 @@ NavigationType phoneType(WebKitNavigationType type) {
 }
 
 WebError localFailure(WebViewUrlKind kind, const std::string& url) {
-    WebError error;
-    error.failingUrl = url;
-    if (kind == WebViewUrlKind::PseudoHost) {
-        error.code = UrlError::CannotFindHost;
-        error.description = "A server with the specified hostname could not be found.";
-    } else {
-        error.domain = WebError::kWebKitDomain;
-        error.code = WebError::kCannotShowUrl;
-        error.description = "The URL can't be shown";
-    }
-    return error;
+    return kind == WebViewUrlKind::PseudoHost ? WebViewNavigator::hostNotFoundError(url)
+                                              : WebViewNavigator::cannotShowError(url);
 }
 
 // The request that shows a committed page again: after a redirect, a plain GET of where it ended.
@@ -99,7 +90,8 @@ gboolean GtkWebViewBackend::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*
                                          gpointer data) {
     auto* self = static_cast<GtkWebViewBackend*>(data);
     if (self->engineOwnsCurrent())
-        self->engineFailed(GtkWebViewErrorMap::fromGError(error, self->current_->navigation.request.url));
+        self->engineFailed(
+            GtkWebViewErrorMap::fromGError(error, self->navigator_.current()->navigation.request.url));
     return TRUE;
 }
 
@@ -110,7 +102,7 @@ gboolean GtkWebViewBackend::onTlsErrors(WebKitWebView*, gchar*, GTlsCertificate*
         WebError error;
         error.code = UrlError::SecureConnectionFailed;
         error.description = "The certificate for this server is invalid.";
-        error.failingUrl = self->current_->navigation.request.url;
+        error.failingUrl = self->navigator_.current()->navigation.request.url;
         self->engineFailed(error);
     }
     return TRUE;
@@ -124,7 +116,7 @@ void GtkWebViewBackend::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerm
         WebError error;
         error.code = UrlError::NetworkConnectionLost;
         error.description = "The web content process ended.";
-        error.failingUrl = self->current_->navigation.request.url;
+        error.failingUrl = self->navigator_.current()->navigation.request.url;
         self->engineFailed(error);
     }
 }
@@ -151,29 +143,28 @@ bool GtkWebViewBackend::decidePolicy(WebKitPolicyDecision* decision, WebKitPolic
 // which the delegate has already let through. A form page that posts a request brings two: its own
 // and the post's.
 bool GtkWebViewBackend::takeOwnDecision(WebKitNavigationAction* action) {
-    if (!current_ || current_->local)
+    const WebViewNavigator::Load* load = engineLoad({Stage::Posting, Stage::Handed});
+    if (!load)
         return false;
     const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
-    if (current_->stage == Stage::Posting) {
+    if (fetch_->stage == Stage::Posting) {
         if (type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED)
-            current_->stage = Stage::Decided;
+            fetch_->stage = Stage::Decided;
         return true;
     }
-    if (current_->stage != Stage::Handed)
-        return false;
     const bool expected = [&] {
-        switch (current_->navigation.action) {
-            case Action::Reload:
+        switch (load->navigation.action) {
+            case WebViewNavigationAction::Reload:
                 return type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
                        type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
-            case Action::Back:
+            case WebViewNavigationAction::Back:
                 return type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
             default:
                 return type == WEBKIT_NAVIGATION_TYPE_OTHER;
         }
     }();
     if (expected)
-        current_->stage = Stage::Decided;
+        fetch_->stage = Stage::Decided;
     return expected;
 }
 
@@ -182,28 +173,27 @@ bool GtkWebViewBackend::takeOwnDecision(WebKitNavigationAction* action) {
 void GtkWebViewBackend::decidePageNavigation(WebKitPolicyDecision* decision, WebKitNavigationAction* action,
                                              bool newWindow) {
     WebKitURIRequest* engineRequest = webkit_navigation_action_get_request(action);
-    Navigation navigation;
+    WebViewNavigation navigation;
     navigation.request.url = webkit_uri_request_get_uri(engineRequest);
     if (const char* method = webkit_uri_request_get_http_method(engineRequest))
         navigation.request.method = method;
     navigation.type = phoneType(webkit_navigation_action_get_navigation_type(action));
-    navigation.action = newWindow ? Action::Load : Action::Page;
     if (newWindow)
         navigation.request.method = "GET";
-    const std::weak_ptr<int> token = lifetime_;
-    const bool goAhead = decide(navigation);
+    const std::weak_ptr<int> token = lifetime();
+    const bool goAheadWithIt = navigator_.decide(navigation);
     if (!token.expired())
         ++pageDecisions_;
     // The web view may be gone now; the decision still belongs to the signal's emission.
     const WebViewUrlKind kind = classifyWebViewUrl(navigation.request.url);
     const bool engineLoadsIt =
-        goAhead && !newWindow && (kind == WebViewUrlKind::Network || kind == WebViewUrlKind::Blank);
+        goAheadWithIt && !newWindow && (kind == WebViewUrlKind::Network || kind == WebViewUrlKind::Blank);
     if (engineLoadsIt)
         webkit_policy_decision_use(decision);
     else
         webkit_policy_decision_ignore(decision);
-    if (!token.expired() && goAhead)
-        go(std::move(navigation));
+    if (!token.expired() && goAheadWithIt)
+        goAhead(std::move(navigation), !newWindow);
 }
 
 // Redirects are part of the load the delegate already let through and are not asked again, but they
@@ -216,68 +206,62 @@ void GtkWebViewBackend::decideRedirect(WebKitPolicyDecision* decision, WebKitNav
         return;
     }
     webkit_policy_decision_ignore(decision);
-    if (current_ && !current_->local && current_->stage == Stage::Started && committedUrl_ != url) {
-        takeCurrent();
-        postFailure(localFailure(kind, url));
-    }
+    const WebViewNavigator::Load* load = engineLoad({Stage::Started});
+    if (load && navigator_.committedUrl() != url)
+        navigator_.failed(load->id, localFailure(kind, url), WebViewNavigator::Report::Later);
 }
 
-bool GtkWebViewBackend::engineOwnsCurrent() const {
-    return current_ && !current_->local &&
-           (current_->stage == Stage::Decided || current_->stage == Stage::Started);
+const WebViewNavigator::Load* GtkWebViewBackend::engineLoad(std::initializer_list<Stage> stages) const {
+    const WebViewNavigator::Load* load = navigator_.current();
+    if (!load || load->local || !fetch_ || fetch_->id != load->id)
+        return nullptr;
+    for (const Stage stage : stages)
+        if (fetch_->stage == stage)
+            return load;
+    return nullptr;
 }
 
 void GtkWebViewBackend::engineStarted() {
-    if (current_ && !current_->local && current_->stage == Stage::Decided) {
-        current_->stage = Stage::Started;
+    if (const WebViewNavigator::Load* load = engineLoad({Stage::Decided})) {
+        fetch_->stage = Stage::Started;
+        navigator_.started(load->id, WebViewNavigator::Report::Later);
     } else if (pagePending_) {
         // The page's own navigation has become a main-frame load: it takes the place of the current one.
-        Navigation navigation = std::move(*pagePending_);
+        WebViewNavigation navigation = std::move(*pagePending_);
         pagePending_.reset();
-        cancelCurrent(false);
-        lastNavigation_ = navigation;
-        current_.emplace();
-        current_->id = nextLoadId_++;
-        current_->navigation = std::move(navigation);
-        current_->stage = Stage::Started;
-        current_->io = loop_.beginIo();
-        armTimeout(*current_);
-    } else {
-        return;
+        const std::uint64_t id = navigator_.adopt(std::move(navigation));
+        fetch_->stage = Stage::Started;
+        armTimeout(id);
+        navigator_.started(id, WebViewNavigator::Report::Later);
     }
-    post([this] {
-        if (delegate_)
-            delegate_->webViewDidStartLoad();
-    });
 }
 
 void GtkWebViewBackend::engineCommitted() {
-    if (!current_ || current_->local || current_->stage != Stage::Started)
+    const WebViewNavigator::Load* load = engineLoad({Stage::Started});
+    if (!load)
         return;
     const char* uri = webkit_web_view_get_uri(view_);
-    committedUrl_ = uri ? uri : current_->navigation.request.url;
-    committedRequest_ = committedRequestOf(current_->navigation.request, committedUrl_);
-    pageStatusCode_ = 0;
+    const UrlRequest shownAgainBy =
+        committedRequestOf(load->navigation.request, uri ? uri : load->navigation.request.url);
+    int statusCode = 0;
     if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view_))
         if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
-            pageStatusCode_ = static_cast<int>(webkit_uri_response_get_status_code(response));
-    current_->timeout.cancel();
+            statusCode = static_cast<int>(webkit_uri_response_get_status_code(response));
+    fetch_->timeout.cancel();
+    navigator_.committed(load->id, shownAgainBy, statusCode);
 }
 
 void GtkWebViewBackend::engineFinished() {
-    if (!current_ || current_->local || current_->stage != Stage::Started)
+    const WebViewNavigator::Load* load = engineLoad({Stage::Started});
+    if (!load)
         return;
-    takeCurrent();
+    navigator_.finished(load->id, WebViewNavigator::Report::Later);
     GtkMemoryTrim::soon();
-    post([this] {
-        if (delegate_)
-            delegate_->webViewDidFinishLoad();
-    });
 }
 
 void GtkWebViewBackend::engineFailed(const WebError& error) {
-    takeCurrent();
-    postFailure(error);
+    if (const WebViewNavigator::Load* load = navigator_.current())
+        navigator_.failed(load->id, error, WebViewNavigator::Report::Later);
 }
 
 }  // namespace platform

@@ -9,8 +9,9 @@
 
 #include "platform/Subscription.h"
 #include "platform/WebViewBackend.h"
-#include "platform/WebViewHistory.h"
+#include "platform/WebViewNavigator.h"
 #include "platform/linux/LinuxRunLoop.h"
+#include "platform/linux/LoopWebViewEngine.h"
 
 namespace platform {
 
@@ -20,23 +21,26 @@ class HeadlessWebViewTransfer;
 // cookie storage with the app's own requests), with the registered user agent unless the request names
 // its own. No script runs; "document.URL" is answered from the committed address. Callbacks come from
 // the run loop, and each load holds the loop's I/O count from the moment it goes ahead until it ends.
-class HeadlessWebViewBackend : public WebViewBackend {
+// The navigation itself is the shared navigator's; this backend fetches the pages.
+class HeadlessWebViewBackend : public WebViewBackend, private LoopWebViewEngine {
   public:
     explicit HeadlessWebViewBackend(LinuxRunLoop& loop);
     ~HeadlessWebViewBackend() override;
     HeadlessWebViewBackend(const HeadlessWebViewBackend&) = delete;
     HeadlessWebViewBackend& operator=(const HeadlessWebViewBackend&) = delete;
 
-    void setDelegate(WebViewBackendDelegate* delegate) override { delegate_ = delegate; }
+    void setDelegate(WebViewBackendDelegate* delegate) override { navigator_.setDelegate(delegate); }
     void loadRequest(const UrlRequest& request) override;
-    void loadHTMLString(const std::string& html, const std::string& baseUrl) override;
-    void reload() override;
-    void goBack() override;
-    bool canGoBack() const override { return history_.canGoBack(); }
-    void stopLoading() override;
-    bool isLoading() const override { return current_.has_value(); }
+    void loadHTMLString(const std::string& html, const std::string& baseUrl) override {
+        navigator_.loadHTMLString(html, baseUrl);
+    }
+    void reload() override { navigator_.reload(); }
+    void goBack() override { navigator_.goBack(); }
+    bool canGoBack() const override { return navigator_.canGoBack(); }
+    void stopLoading() override { navigator_.stop(); }
+    bool isLoading() const override { return navigator_.isLoading(); }
     std::string stringByEvaluatingJavaScript(const std::string& script) override;
-    std::string committedUrl() const override { return committedUrl_; }
+    std::string committedUrl() const override { return navigator_.committedUrl(); }
     void setContentOffset(double x, double y) override { contentOffset_ = {x, y}; }
     void setBounces(bool bounces) override { bounces_ = bounces; }
 
@@ -44,7 +48,7 @@ class HeadlessWebViewBackend : public WebViewBackend {
     void simulateNavigation(const std::string& url, NavigationType type);
 
     // The status and body of the page committed last (0 and "" before the first).
-    int pageStatusCode() const { return pageStatusCode_; }
+    int pageStatusCode() const { return navigator_.pageStatusCode(); }
     const Bytes& pageBody() const { return pageBody_; }
     std::pair<double, double> contentOffset() const { return contentOffset_; }
     bool bounces() const { return bounces_; }
@@ -53,53 +57,28 @@ class HeadlessWebViewBackend : public WebViewBackend {
     void keepRegistration(Subscription registration) { registration_ = std::move(registration); }
 
   private:
-    struct Navigation {
-        UrlRequest request;
-        NavigationType type = NavigationType::Other;
-        WebViewHistory::Move move = WebViewHistory::Move::Forward;
-        // The page's text, for a page shown from text; nothing is fetched then.
-        std::optional<Bytes> html;
-    };
-    struct Load {
+    // What this backend holds for the load in flight.
+    struct Fetch {
         std::uint64_t id = 0;
-        Navigation navigation;
-        bool started = false;
-        bool committed = false;
-        IoToken io;
         std::shared_ptr<HeadlessWebViewTransfer> transfer;
     };
 
-    void navigate(Navigation navigation);
-    bool decide(const Navigation& navigation);
-    void go(Navigation navigation);
-    void cancelCurrent();
-    void start(std::uint64_t id);
-    void openTransfer(Load& load);
+    void fetch(std::uint64_t id, const WebViewNavigation& navigation) override;
+    void loadEnded(std::uint64_t id, bool stopFetch) override;
+    void pageCommitted(std::uint64_t) override { pageBody_.clear(); }
+
     void showHtml(std::uint64_t id);
     void commit(std::uint64_t id, int statusCode, const std::string& url);
     void received(std::uint64_t id, const Bytes& chunk);
     void finished(std::uint64_t id);
     void failed(std::uint64_t id, const UrlError& error);
-    std::optional<Load> takeLoad(std::uint64_t id);
-    void retire(Load& load);
-    UrlRequest withEngineHeaders(UrlRequest request) const;
-    void post(std::function<void()> work);
-    void postFailure(WebError error);
 
-    LinuxRunLoop& loop_;
-    WebViewBackendDelegate* delegate_ = nullptr;
-    std::optional<Load> current_;
-    std::optional<Navigation> lastNavigation_;
-    std::uint64_t nextLoadId_ = 1;
-    std::uint64_t navigationSerial_ = 0;
-    WebViewHistory history_;
-    std::string committedUrl_;
-    int pageStatusCode_ = 0;
+    WebViewNavigator navigator_{*this, {}};
+    std::optional<Fetch> fetch_;
     Bytes pageBody_;
     std::pair<double, double> contentOffset_{0, 0};
     bool bounces_ = true;
     Subscription registration_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace platform
