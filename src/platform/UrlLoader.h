@@ -22,6 +22,9 @@ struct UrlRequest {
     std::optional<Bytes> body;
     // The loader's default time-out; tests make it short.
     double timeoutSeconds = 60;
+    // False: a redirect is not followed but delivered as the answer, for a caller that decides each one
+    // itself (the web views).
+    bool followsRedirects = true;
 };
 
 struct UrlResponse {
@@ -55,6 +58,7 @@ struct UrlError {
         CannotConnectToHost = -1004,
         NetworkConnectionLost = -1005,
         BadServerResponse = -1011,
+        HttpTooManyRedirects = -1007,
         DataLengthExceedsMaximum = -1103,
         NotConnectedToInternet = -1009,
         SecureConnectionFailed = -1200,
@@ -82,8 +86,8 @@ class UrlConnection {
 };
 
 // Loads URLs through the one shared cookie storage; cookies that an answer sets are stored before any
-// callback of that answer runs. Redirects are followed. A header value holding CR, LF or NUL is refused:
-// the request fails (callback with BadUrl) and nothing is sent.
+// callback of that answer runs. Redirects are followed unless the request says otherwise. A header value
+// holding CR, LF or NUL is refused: the request fails (callback with BadUrl) and nothing is sent.
 class UrlLoader {
   public:
     using Completion =

@@ -45,17 +45,62 @@ void WebViewNavigator::loadHTMLString(const std::string& html, const std::string
 }
 
 bool WebViewNavigator::decide(const WebViewNavigation& navigation) {
-    // A navigation asked for while this decision runs takes the place of this one, whatever it answers.
+    const Asked asked = ask(navigation);
+    return asked.alive && asked.answer && !asked.superseded;
+}
+
+// A navigation asked for while a decision runs takes the place of the decided one, whatever it answers.
+WebViewNavigator::Asked WebViewNavigator::ask(const WebViewNavigation& navigation) {
     const auto serial = ++navigationSerial_;
     const std::size_t ticket = engine_.decisionAsked(navigation);
     if (!delegate_)
-        return true;
+        return {true, true, false};
     const std::weak_ptr<int> token = lifetime_;
     const bool answer = delegate_->webViewShouldStartLoad(navigation.request, navigation.type);
     if (!alive(token))
-        return false;
+        return {};
     engine_.decisionAnswered(ticket, answer);
-    return answer && serial == navigationSerial_;
+    return {true, answer, serial != navigationSerial_};
+}
+
+WebViewNavigator::RedirectAnswer WebViewNavigator::decideRedirect(const WebViewNavigation& next) {
+    const Asked asked = ask(next);
+    if (!asked.alive)
+        return RedirectAnswer::Gone;
+    if (asked.superseded)
+        return RedirectAnswer::Superseded;
+    return asked.answer ? RedirectAnswer::Follow : RedirectAnswer::Refused;
+}
+
+bool WebViewNavigator::redirect(std::uint64_t id, const UrlRequest& next, Report when) {
+    if (!load(id))
+        return false;
+    if (++current_->redirects > kMaxRedirects) {
+        failed(id, tooManyRedirectsError(next.url), when);
+        return false;
+    }
+    WebViewNavigation navigation = current_->navigation;
+    navigation.request = next;
+    navigation.type = NavigationType::Other;
+    const std::weak_ptr<int> token = lifetime_;
+    const RedirectAnswer answer = decideRedirect(navigation);
+    // A navigation asked for inside the decision has cancelled this load already when it went ahead.
+    if (!alive(token) || !load(id))
+        return false;
+    const WebViewUrlKind kind = classifyWebViewUrl(next.url);
+    if (answer == RedirectAnswer::Follow && kind == WebViewUrlKind::Network) {
+        current_->navigation.request = next;
+        return true;
+    }
+    if (answer == RedirectAnswer::Superseded)
+        failed(id, cancelledError(next.url), when);
+    else if (answer == RedirectAnswer::Refused)
+        failed(id, interruptedError(next.url), when);
+    else if (kind == WebViewUrlKind::PseudoHost)
+        failed(id, hostNotFoundError(next.url), when);
+    else
+        failed(id, cannotShowError(next.url), when);
+    return false;
 }
 
 void WebViewNavigator::go(WebViewNavigation navigation) {
@@ -240,12 +285,30 @@ WebError WebViewNavigator::hostNotFoundError(const std::string& url) {
 }
 
 WebError WebViewNavigator::cannotShowError(const std::string& url) {
-    WebError error;
+    WebError error = urlError(WebError::kCannotShowUrl, "The URL can't be shown", url);
     error.domain = WebError::kWebKitDomain;
-    error.code = WebError::kCannotShowUrl;
-    error.description = "The URL can't be shown";
-    error.failingUrl = url;
     return error;
+}
+
+WebError WebViewNavigator::interruptedError(const std::string& url) {
+    WebError error = urlError(WebError::kFrameLoadInterrupted, "Frame load interrupted", url);
+    error.domain = WebError::kWebKitDomain;
+    return error;
+}
+
+WebError WebViewNavigator::tooManyRedirectsError(const std::string& url) {
+    return urlError(UrlError::HttpTooManyRedirects, "too many HTTP redirects", url);
+}
+
+UrlRequest WebViewNavigator::redirectedRequest(const UrlRequest& from, int statusCode,
+                                               const std::string& to) {
+    UrlRequest next = from;
+    next.url = to;
+    if (statusCode != 307 && statusCode != 308) {
+        next.method = "GET";
+        next.body.reset();
+    }
+    return next;
 }
 
 const std::string* WebViewNavigator::headerValue(const UrlRequest& request, const std::string& name) {

@@ -82,7 +82,14 @@ class WebViewNavigator {
         bool committed = false;
         // The pseudo-host, answered here.
         bool local = false;
+        int redirects = 0;
     };
+
+    // What the decision made of a redirect.
+    enum class RedirectAnswer { Follow, Refused, Superseded, Gone };
+
+    // Redirect chains longer than this fail, as the engines' do.
+    static constexpr int kMaxRedirects = 16;
 
     WebViewNavigator(Engine& engine, Options options);
     WebViewNavigator(const WebViewNavigator&) = delete;
@@ -126,6 +133,14 @@ class WebViewNavigator {
     bool committed(std::uint64_t id, const UrlRequest& shownAgainBy, int statusCode);
     void finished(std::uint64_t id, Report report);
     void failed(std::uint64_t id, const WebError& error, Report report);
+    // The load with that id is sent on to another request: the decision is asked again (navigation type
+    // "other") and true means the backend fetches the next request, which the load now stands for. Else
+    // the load has ended here: refused (the engine's "interrupted" error), replaced by a navigation asked
+    // for inside the decision, or answered without the network as the pseudo-host and the schemes that
+    // cannot be shown are, so that none of them is ever looked up or fetched.
+    bool redirect(std::uint64_t id, const UrlRequest& next, Report report);
+    // The decision alone, for an engine that follows redirects itself.
+    RedirectAnswer decideRedirect(const WebViewNavigation& next);
 
     // "document.URL" (blanks and a trailing ";" aside), which every backend answers from the committed
     // address.
@@ -135,6 +150,10 @@ class WebViewNavigator {
     static WebError cancelledError(const std::string& url);
     static WebError hostNotFoundError(const std::string& url);
     static WebError cannotShowError(const std::string& url);
+    static WebError interruptedError(const std::string& url);
+    static WebError tooManyRedirectsError(const std::string& url);
+    // The request a redirect answer sends the load on to: only 307 and 308 keep the method and body.
+    static UrlRequest redirectedRequest(const UrlRequest& from, int statusCode, const std::string& to);
     // The request's own value of a header, found without regard to case; none when it has none.
     static const std::string* headerValue(const UrlRequest& request, const std::string& name);
     // The request as an engine without settings of its own sends it: with the registered user agent
@@ -142,6 +161,13 @@ class WebViewNavigator {
     static UrlRequest withRegisteredUserAgent(UrlRequest request);
 
   private:
+    struct Asked {
+        bool alive = false;
+        bool answer = false;
+        bool superseded = false;
+    };
+
+    Asked ask(const WebViewNavigation& navigation);
     bool begin(std::uint64_t id);
     void cancelCurrent(bool stopFetch);
     std::optional<Load> take(std::uint64_t id, bool stopFetch);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/LinuxCookieStorage.h"
+#include "unit/platform/WebViewContract.h"
 
 namespace desktoptest {
 
@@ -61,6 +62,8 @@ WebViewGtkHarness::WebViewGtkHarness() : platform_(optionsIn(folder_)) {
     for (const std::string page : {"/a", "/b", "/c"})
         server_.setPage(page, {200, "<html><body><p>" + page + "</p></body></html>", {}, false});
     server_.setPage("/redirect", {302, "", {{"Location", "/a"}}, false});
+    server_.setPage("/to-pseudo-host", {302, "", {{"Location", webcontract::kRedirectedCommand}}, false});
+    server_.setPage("/to-link", {302, "", {{"Location", webcontract::kRedirectedLink}}, false});
     server_.setPage("/missing", {404, "not here", {}, false});
     server_.setPage("/slow", {200, "", {}, true});
     engine_ = std::make_unique<platform::GtkWebEngine>(platform_.paths());

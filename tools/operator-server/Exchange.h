@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -57,6 +58,8 @@ struct Reply {
     std::vector<std::string> setCookies;
     // The connection is closed without an answer, as the refuse fault does; for pages that must fail.
     bool refuse = false;
+    // Further header fields of the answer (a redirect's Location).
+    std::vector<std::pair<std::string, std::string>> headers;
     // Runs after the fault switches, so that a session is granted only by the answer that is really sent.
     std::function<void(Reply&)> finish;
 };

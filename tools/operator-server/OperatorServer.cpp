@@ -248,6 +248,8 @@ void OperatorServer::send(SoupServerMessage* message, const Reply& reply) {
     soup_message_headers_replace(headers, "Connection", "close");
     for (const std::string& cookie : reply.setCookies)
         soup_message_headers_append(headers, "Set-Cookie", cookie.c_str());
+    for (const auto& [name, value] : reply.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
     soup_server_message_set_response(message, reply.contentType.c_str(), SOUP_MEMORY_COPY, body.data(),
                                      body.size());
 }

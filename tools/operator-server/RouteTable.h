@@ -47,6 +47,7 @@ class RouteTable {
     void addPlatformPages();
     void addSiteRequests();
     void addSitePages();
+    void addSiteRedirects();
     void addPages(Routes& routes, const std::vector<PageEntry>& entries);
 
     Reply page(const Request& request, const std::string& name, PageVars vars) const;

@@ -94,6 +94,32 @@ void RouteTable::addSitePages() {
         return page(request, "generic", {{"title", "掲示板"}, {"text", "仲間と交流できる掲示板です。"}});
     });
     site_.exact["/shop/top"] = [this](const Request& request) { return shopPage(request); };
+    addSiteRedirects();
+}
+
+// Fixed redirects from the game site to the addresses the app's page-load decision treats specially, so
+// that each can be reached the way a server sends a player there. They go nowhere else.
+void RouteTable::addSiteRedirects() {
+    auto redirect = [](std::string to) {
+        Reply reply;
+        reply.status = 302;
+        reply.headers.emplace_back("Location", std::move(to));
+        return reply;
+    };
+    auto& routes = site_.exact;
+    routes["/redirect/platform_top"] = [redirect](const Request& request) {
+        return redirect(request.platformUrl + "mypage/showTop");
+    };
+    routes["/redirect/battle"] = [redirect](const Request& request) {
+        return redirect(request.siteUrl + "/battle/top");
+    };
+    routes["/redirect/app_control"] = [redirect](const Request& request) {
+        return redirect("link:app_control@url=" + request.siteUrl + "/page/help");
+    };
+    routes["/redirect/transfer_start"] = [redirect](const Request& request) {
+        return redirect(request.platformUrl +
+                        "ios_app/transferStartRequest?app_id=" + escapeUriComponent(request.param("app_id")));
+    };
 }
 
 Reply RouteTable::shopPage(const Request& request) const {

@@ -20,7 +20,6 @@ constexpr std::array kErrorTexts = {
     ErrorText{UrlError::CannotConnectToHost, "Could not connect to the server."},
     ErrorText{UrlError::NetworkConnectionLost, "The network connection was lost."},
     ErrorText{UrlError::NotConnectedToInternet, "The Internet connection appears to be offline."},
-    ErrorText{FakeWebViewBackend::kTooManyRedirects, "too many HTTP redirects"},
 };
 
 WebError urlError(int code, const std::string& url) {
@@ -31,17 +30,6 @@ WebError urlError(int code, const std::string& url) {
                                    [code](const ErrorText& entry) { return entry.code == code; });
     error.description = text == kErrorTexts.end() ? "unknown error" : text->description;
     return error;
-}
-
-// Only the status values that keep the method and body when following keep them, as in browsers.
-UrlRequest redirected(const UrlRequest& from, const FakeWebPage& page) {
-    UrlRequest next = from;
-    next.url = page.redirectTo;
-    if (page.statusCode != 307 && page.statusCode != 308) {
-        next.method = "GET";
-        next.body.reset();
-    }
-    return next;
 }
 
 }  // namespace
@@ -108,57 +96,34 @@ void FakeWebViewBackend::fetch(std::uint64_t id, const WebViewNavigation& naviga
     navigator_.started(id, WebViewNavigator::Report::Now);
 }
 
+// The whole chain of redirects runs in this one step; each hop asks the decision again.
 bool FakeWebViewBackend::finish(std::uint64_t id) {
     const WebViewNavigator::Load* load = navigator_.load(id);
     if (!load)
         return false;
-    const Outcome outcome = fetchChain(load->navigation);
-    if (outcome.error) {
-        navigator_.failed(id, *outcome.error, WebViewNavigator::Report::Now);
+    if (load->navigation.action == WebViewNavigationAction::Html) {
+        navigator_.committed(id, load->navigation.request, 0);
+        pageBody_ = load->navigation.html;
+        navigator_.finished(id, WebViewNavigator::Report::Now);
         return true;
     }
-    navigator_.committed(id, outcome.committed, outcome.statusCode);
-    pageBody_ = outcome.body;
-    navigator_.finished(id, WebViewNavigator::Report::Now);
-    return true;
-}
-
-FakeWebViewBackend::Outcome FakeWebViewBackend::fetchChain(const WebViewNavigation& navigation) {
-    Outcome outcome;
-    UrlRequest request = navigation.request;
-    if (navigation.action == WebViewNavigationAction::Html) {
-        outcome.committed = request;
-        outcome.body = navigation.html;
-        return outcome;
-    }
-    for (int hop = 0;; ++hop) {
-        const WebViewUrlKind kind = classifyWebViewUrl(request.url);
-        if (kind == WebViewUrlKind::PseudoHost) {
-            outcome.error = urlError(UrlError::CannotFindHost, request.url);
-            return outcome;
-        }
-        if (kind != WebViewUrlKind::Network) {
-            outcome.error = urlError(UrlError::UnsupportedUrl, request.url);
-            return outcome;
-        }
-        if (hop > 0)
-            loads_.push_back(WebViewNavigator::withRegisteredUserAgent(request));
+    for (UrlRequest request = load->navigation.request;;) {
         const FakeWebPage& page = site_->pageFor(request.url);
         if (page.errorCode) {
-            outcome.error = urlError(*page.errorCode, request.url);
-            return outcome;
+            navigator_.failed(id, urlError(*page.errorCode, request.url), WebViewNavigator::Report::Now);
+            return true;
         }
         if (page.redirectTo.empty()) {
-            outcome.committed = request;
-            outcome.statusCode = page.statusCode;
-            outcome.body = page.body;
-            return outcome;
+            navigator_.committed(id, request, page.statusCode);
+            pageBody_ = page.body;
+            navigator_.finished(id, WebViewNavigator::Report::Now);
+            return true;
         }
-        if (hop == kMaxRedirects) {
-            outcome.error = urlError(kTooManyRedirects, request.url);
-            return outcome;
-        }
-        request = redirected(request, page);
+        request = WebViewNavigator::redirectedRequest(request, page.statusCode, page.redirectTo);
+        // The decision may have ended the load, or released this backend.
+        if (!navigator_.redirect(id, request, WebViewNavigator::Report::Now))
+            return true;
+        loads_.push_back(WebViewNavigator::withRegisteredUserAgent(request));
     }
 }
 

@@ -34,9 +34,6 @@ class FakeWebViewBackend : public WebViewBackend, private WebViewNavigator::Engi
   public:
     // A settle() that keeps finding work (a delegate reloading on every failure) ends after this many.
     static constexpr std::size_t kMaxStepsPerSettle = 10000;
-    // Redirect chains longer than this fail, as the engine's do.
-    static constexpr int kMaxRedirects = 16;
-    static constexpr int kTooManyRedirects = -1007;
 
     explicit FakeWebViewBackend(std::shared_ptr<FakeWebViewSite> site);
     ~FakeWebViewBackend() override;
@@ -88,12 +85,6 @@ class FakeWebViewBackend : public WebViewBackend, private WebViewNavigator::Engi
     void keepRegistration(Subscription registration) { registration_ = std::move(registration); }
 
   private:
-    struct Outcome {
-        std::optional<WebError> error;
-        UrlRequest committed;
-        int statusCode = 0;
-        std::string body;
-    };
     using Step = std::function<bool()>;
 
     void post(std::function<bool()> work) override { steps_.push_back(std::move(work)); }
@@ -103,7 +94,6 @@ class FakeWebViewBackend : public WebViewBackend, private WebViewNavigator::Engi
     void decisionAnswered(std::size_t ticket, bool answer) override { decisions_[ticket].answer = answer; }
 
     bool finish(std::uint64_t id);
-    Outcome fetchChain(const WebViewNavigation& navigation);
     bool alive(const std::weak_ptr<int>& token) const { return !token.expired(); }
 
     WebViewNavigator navigator_{*this, {}};

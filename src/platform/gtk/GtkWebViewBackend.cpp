@@ -111,6 +111,7 @@ void GtkWebViewBackend::goAhead(WebViewNavigation navigation, bool madeByPage) {
 
 void GtkWebViewBackend::loadBegan(std::uint64_t id) {
     LoopWebViewEngine::loadBegan(id);
+    redirectEnd_.reset();
     fetch_.emplace();
     fetch_->id = id;
 }

@@ -110,6 +110,7 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
     void engineCommitted();
     void engineFinished();
     void engineFailed(const WebError& error);
+    WebError redirectEndOr(WebError error, const char* uri);
     // The load in flight when WebKit has it in the given stages; none otherwise.
     const WebViewNavigator::Load* engineLoad(std::initializer_list<Stage> stages) const;
     bool engineOwnsCurrent() const { return engineLoad({Stage::Decided, Stage::Started}) != nullptr; }
@@ -123,6 +124,9 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
     // never starts a main-frame load, so it becomes the current load only when WebKit starts one.
     std::optional<WebViewNavigation> pagePending_;
     std::uint64_t pageDecisions_ = 0;
+    // How the load ends when WebKit reports that it stopped at a redirect the delegate let through to an
+    // address WebKit must not see, or that a navigation of the delegate's took the place of.
+    std::optional<WebError> redirectEnd_;
     std::pair<double, double> contentOffset_{0, 0};
     bool bounces_ = true;
     Subscription agentObservation_;

@@ -2,6 +2,7 @@
 // matched to the load the backend has in flight. Events of a load the backend has already left behind
 // (cancelled, superseded, timed out, failed) find no load in the right stage and are dropped.
 #include <array>
+#include <utility>
 
 #include "platform/gtk/GtkMemoryTrim.h"
 #include "platform/gtk/GtkWebViewBackend.h"
@@ -85,13 +86,16 @@ void GtkWebViewBackend::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpo
     }
 }
 
-// Returning TRUE keeps WebKit from showing its own error page, which would be a load of its own.
-gboolean GtkWebViewBackend::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+// Returning TRUE keeps WebKit from showing its own error page, which would be a load of its own. The
+// address that failed is WebKit's: after a redirect it is where the load had got to.
+gboolean GtkWebViewBackend::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                          gpointer data) {
     auto* self = static_cast<GtkWebViewBackend*>(data);
     if (self->engineOwnsCurrent())
         self->engineFailed(
-            GtkWebViewErrorMap::fromGError(error, self->navigator_.current()->navigation.request.url));
+            self->redirectEndOr(GtkWebViewErrorMap::fromGError(
+                                    error, uri ? uri : self->navigator_.current()->navigation.request.url),
+                                uri));
     return TRUE;
 }
 
@@ -196,19 +200,28 @@ void GtkWebViewBackend::decidePageNavigation(WebKitPolicyDecision* decision, Web
         goAhead(std::move(navigation), !newWindow);
 }
 
-// Redirects are part of the load the delegate already let through and are not asked again, but they
-// are held to the same rule as every address: the pseudo-host and other schemes never reach WebKit.
+// WebKit follows redirects itself and asks about each one; the delegate decides it again as a
+// navigation of type "other". The pseudo-host and other schemes never reach WebKit: a redirect to them
+// that the delegate lets through is answered as the navigator answers them, once WebKit reports that
+// the load it was part of ended there.
 void GtkWebViewBackend::decideRedirect(WebKitPolicyDecision* decision, WebKitNavigationAction* action) {
-    const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const WebViewUrlKind kind = classifyWebViewUrl(url);
-    if (kind == WebViewUrlKind::Network || kind == WebViewUrlKind::Blank) {
+    WebViewNavigation next;
+    next.request.url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    next.type = NavigationType::Other;
+    const std::weak_ptr<int> token = lifetime();
+    const auto answer = navigator_.decideRedirect(next);
+    const WebViewUrlKind kind = classifyWebViewUrl(next.request.url);
+    const bool follow = answer == WebViewNavigator::RedirectAnswer::Follow;
+    if (follow && kind == WebViewUrlKind::Network)
         webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    if (token.expired() || (follow && kind == WebViewUrlKind::Network))
         return;
-    }
-    webkit_policy_decision_ignore(decision);
-    const WebViewNavigator::Load* load = engineLoad({Stage::Started});
-    if (load && navigator_.committedUrl() != url)
-        navigator_.failed(load->id, localFailure(kind, url), WebViewNavigator::Report::Later);
+    if (answer == WebViewNavigator::RedirectAnswer::Superseded)
+        redirectEnd_ = WebViewNavigator::cancelledError(next.request.url);
+    else if (follow)
+        redirectEnd_ = localFailure(kind, next.request.url);
 }
 
 const WebViewNavigator::Load* GtkWebViewBackend::engineLoad(std::initializer_list<Stage> stages) const {
@@ -257,6 +270,14 @@ void GtkWebViewBackend::engineFinished() {
         return;
     navigator_.finished(load->id, WebViewNavigator::Report::Later);
     GtkMemoryTrim::soon();
+}
+
+// A load that WebKit ended because a redirect was not followed ends as the redirect's decision said.
+WebError GtkWebViewBackend::redirectEndOr(WebError error, const char* uri) {
+    std::optional<WebError> end = std::exchange(redirectEnd_, std::nullopt);
+    const bool interrupted =
+        error.domain == WebError::kWebKitDomain && error.code == WebError::kFrameLoadInterrupted;
+    return end && interrupted && uri && end->failingUrl == uri ? *end : error;
 }
 
 void GtkWebViewBackend::engineFailed(const WebError& error) {

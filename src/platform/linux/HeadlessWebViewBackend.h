@@ -68,6 +68,9 @@ class HeadlessWebViewBackend : public WebViewBackend, private LoopWebViewEngine 
     void pageCommitted(std::uint64_t) override { pageBody_.clear(); }
 
     void showHtml(std::uint64_t id);
+    void open(std::uint64_t id, const UrlRequest& request);
+    void answered(std::uint64_t id, const UrlResponse& response);
+    void retire();
     void commit(std::uint64_t id, int statusCode, const std::string& url);
     void received(std::uint64_t id, const Bytes& chunk);
     void finished(std::uint64_t id);

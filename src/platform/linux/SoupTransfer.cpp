@@ -124,6 +124,8 @@ void SoupTransfer::send(const UrlRequest& request) {
         soup_message_set_request_body_from_bytes(message_, typed ? nullptr : kFormContentType, bytes);
         g_bytes_unref(bytes);
     }
+    if (!request.followsRedirects)
+        soup_message_add_flags(message_, SOUP_MESSAGE_NO_REDIRECT);
     // The app's own requests are first-party, top-level loads for the cookie policy and SameSite rules.
     soup_message_set_first_party(message_, uri);
     soup_message_set_site_for_cookies(message_, uri);

@@ -5,7 +5,9 @@
 //   using Backend = ...;                        the concrete backend class
 //   std::unique_ptr<Backend> make();            a new backend
 //   std::string url(path);                      "/a", "/b", "/c" pages; "/redirect" sends on to "/a";
-//                                               "/missing" answers 404; "/slow" stays in flight
+//                                               "/to-pseudo-host" to kRedirectedCommand, "/to-link" to
+//                                               kRedirectedLink; "/missing" answers 404; "/slow" stays
+//                                               in flight
 //   std::string refusedUrl(), unknownHostUrl(); UrlRequest timingOutRequest();
 //   bool runUntil(predicate);                   turns the loop until it holds; false when it never did
 //   void runUntilIdle();                        turns the loop until nothing is left to do
@@ -31,6 +33,10 @@ using platform::UrlRequest;
 using platform::WebError;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+// Where "/to-pseudo-host" and "/to-link" send the web view.
+inline constexpr const char* kRedirectedCommand = "http://tavrine/chargeRequest?send_data=e30=";
+inline constexpr const char* kRedirectedLink = "link:app_control@url=http://example.invalid/";
 
 inline std::string decisionText(NavigationType type, const std::string& url) {
     return "should-start " + std::to_string(static_cast<int>(type)) + " " + url;
@@ -324,7 +330,7 @@ TYPED_TEST_P(WebViewContract, DocumentUrlAnswersCommittedAddress) {
     EXPECT_EQ(web.stringByEvaluatingJavaScript(callout), "");
     EXPECT_EQ(web.stringByEvaluatingJavaScript("location.href = 'http://example.invalid/'"), "");
     this->harness.runUntilIdle();
-    EXPECT_EQ(this->delegate.events.size(), 3u);
+    EXPECT_EQ(this->delegate.events.size(), 4u);
     EXPECT_EQ(web.committedUrl(), this->harness.url("/a"));
     // The page shown is the end of the chain, so a reload asks for that address.
     this->delegate.events.clear();
@@ -372,6 +378,85 @@ TYPED_TEST_P(WebViewContract, BackListAndReloadFollowCommittedPages) {
     ASSERT_TRUE(this->runUntilEnded(1));
     EXPECT_EQ(web.committedUrl(), a);
     EXPECT_FALSE(web.canGoBack());
+}
+
+// Every redirect is decided again as a navigation of type "other" and followed only when let through;
+// a load asked for inside that decision takes the place of the redirected one.
+TYPED_TEST_P(WebViewContract, RedirectsAskTheDecisionAgain) {
+    auto& web = *this->web;
+    auto& events = this->delegate.events;
+    const std::string redirect = this->harness.url("/redirect"), a = this->harness.url("/a"),
+                      b = this->harness.url("/b"), c = this->harness.url("/c");
+    const std::size_t sent = this->harness.requestsSent();
+    web.loadRequest(get(redirect));
+    ASSERT_TRUE(this->runUntilEnded(1));
+    EXPECT_THAT(events, ElementsAre(decisionText(NavigationType::Other, redirect), "did-start",
+                                    decisionText(NavigationType::Other, a), "did-finish"));
+    EXPECT_EQ(web.committedUrl(), a);
+    EXPECT_EQ(this->harness.requestsSent() - sent, 2u);
+
+    this->show(b);
+    this->delegate.decide = [&](const UrlRequest& request, NavigationType) { return request.url != a; };
+    const std::size_t beforeRefused = this->harness.requestsSent();
+    web.loadRequest(get(redirect));
+    ASSERT_TRUE(this->runUntilEnded(1));
+    this->harness.runUntilIdle();
+    EXPECT_THAT(events, ElementsAre(decisionText(NavigationType::Other, redirect), "did-start",
+                                    decisionText(NavigationType::Other, a),
+                                    failText(WebError::kFrameLoadInterrupted, WebError::kWebKitDomain)));
+    EXPECT_EQ(web.committedUrl(), b);
+    EXPECT_EQ(this->harness.requestsSent() - beforeRefused, 1u) << "the refused address is not fetched";
+
+    events.clear();
+    this->delegate.decide = [&](const UrlRequest& request, NavigationType) {
+        if (request.url == a)
+            web.loadRequest(get(c));
+        return true;
+    };
+    web.loadRequest(get(redirect));
+    ASSERT_TRUE(this->runUntilEnded(2));
+    EXPECT_THAT(events,
+                ElementsAre(decisionText(NavigationType::Other, redirect), "did-start",
+                            decisionText(NavigationType::Other, a), decisionText(NavigationType::Other, c),
+                            failText(platform::UrlError::Cancelled), "did-start", "did-finish"));
+    EXPECT_EQ(web.committedUrl(), c);
+}
+
+// A redirect to the pseudo-host or to another scheme is decided like any other; let through, it ends as
+// a navigation to it does, refused it is interrupted, and neither is ever looked up or fetched.
+TYPED_TEST_P(WebViewContract, RedirectsToCommandsAreNeverFetched) {
+    auto& web = *this->web;
+    auto& events = this->delegate.events;
+    struct Case {
+        const char* path;
+        const char* target;
+        std::string letThrough;
+    };
+    const std::vector<Case> cases = {
+        {"/to-pseudo-host", kRedirectedCommand, failText(platform::UrlError::CannotFindHost)},
+        {"/to-link", kRedirectedLink, failText(WebError::kCannotShowUrl, WebError::kWebKitDomain)},
+    };
+    for (const Case& c : cases) {
+        for (const bool answer : {true, false}) {
+            SCOPED_TRACE(std::string(c.path) + (answer ? " let through" : " refused"));
+            this->show(this->harness.url("/a"));
+            this->delegate.decide = [&](const UrlRequest& request, NavigationType) {
+                return request.url != c.target || answer;
+            };
+            const std::size_t sent = this->harness.requestsSent();
+            web.loadRequest(get(this->harness.url(c.path)));
+            ASSERT_TRUE(this->runUntilEnded(1));
+            this->harness.runUntilIdle();
+            const std::string end =
+                answer ? c.letThrough : failText(WebError::kFrameLoadInterrupted, WebError::kWebKitDomain);
+            EXPECT_THAT(events, ElementsAre(decisionText(NavigationType::Other, this->harness.url(c.path)),
+                                            "did-start", decisionText(NavigationType::Other, c.target), end));
+            EXPECT_EQ(this->delegate.lastError.failingUrl, c.target);
+            EXPECT_EQ(this->harness.requestsSent() - sent, 1u);
+            EXPECT_EQ(web.committedUrl(), this->harness.url("/a"));
+            this->delegate.decide = nullptr;
+        }
+    }
 }
 
 TYPED_TEST_P(WebViewContract, ScrollViewStateIsKept) {
@@ -515,6 +600,7 @@ REGISTER_TYPED_TEST_SUITE_P(WebViewContract, DecisionIsAskedForEveryNavigationAn
                             PseudoHostFailsWithHostNotFoundWithoutRequest, OtherSchemesCannotBeShown,
                             UrlErrorsUsePhoneCodes, CancelledLoadReportsCancelled,
                             DocumentUrlAnswersCommittedAddress, BackListAndReloadFollowCommittedPages,
+                            RedirectsAskTheDecisionAgain, RedirectsToCommandsAreNeverFetched,
                             ScrollViewStateIsKept, PageRequestsCarryRegisteredUserAgentAndOwnHeaders,
                             ClearedDelegateOrDestroyedBackendGetsNoCallbacks,
                             TextPagesStandAtTheirBaseAddressWithoutARequest, SeveralWebViewsLoadSideBySide);

@@ -24,6 +24,8 @@ class FakeHarness {
         for (const std::string page : {"/a", "/b", "/c", "/slow"})
             site.setPage(url(page), 200, "<p>" + page + "</p>");
         site.setPage(url("/redirect"), FakeWebPage::redirect(url("/a")));
+        site.setPage(url("/to-pseudo-host"), FakeWebPage::redirect(webcontract::kRedirectedCommand));
+        site.setPage(url("/to-link"), FakeWebPage::redirect(webcontract::kRedirectedLink));
         site.setPage(url("/missing"), 404, "not here");
         site.setPage(refusedUrl(), FakeWebPage::failing(UrlError::CannotConnectToHost));
         site.setPage(unknownHostUrl(), FakeWebPage::failing(UrlError::CannotFindHost));

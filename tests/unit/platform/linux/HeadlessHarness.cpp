@@ -1,5 +1,7 @@
 #include "unit/platform/linux/HeadlessHarness.h"
 
+#include "unit/platform/WebViewContract.h"
+
 namespace webheadless {
 
 void CountingUrlLoader::sendAsynchronous(const platform::UrlRequest& request, Completion completion) {
@@ -26,6 +28,8 @@ HeadlessHarness::HeadlessHarness()
     for (const std::string page : {"/a", "/b", "/c"})
         server_.setPage(page, {200, "<p>" + page + "</p>", {}, false});
     server_.setPage("/redirect", {302, "", {{"Location", "/a"}}, false});
+    server_.setPage("/to-pseudo-host", {302, "", {{"Location", webcontract::kRedirectedCommand}}, false});
+    server_.setPage("/to-link", {302, "", {{"Location", webcontract::kRedirectedLink}}, false});
     server_.setPage("/missing", {404, "not here", {}, false});
     server_.setPage("/slow", {200, "", {}, true});
     platform_.services().urlLoader = &counting_;

@@ -25,6 +25,12 @@ class HeadlessWebViewTest : public ::testing::Test {
         ASSERT_TRUE(harness.runUntil([&] { return delegate.ended() == 1; })) << request.url;
     }
     const testsupport::ReceivedRequest& lastReceived() { return harness.server().received().back(); }
+    UrlRequest post(const std::string& path, const std::string& body) {
+        UrlRequest request = get(harness.url(path));
+        request.method = "POST";
+        request.body = body;
+        return request;
+    }
 
     webheadless::HeadlessHarness harness;
     RecordingDelegate delegate;
@@ -57,10 +63,7 @@ TEST_F(HeadlessWebViewTest, PagesShareTheCookieStorage) {
 // The driver reads the page's status and body; a request with a method and body goes as given.
 TEST_F(HeadlessWebViewTest, KeepsCommittedPageForTheDriver) {
     harness.server().setPage("/popup", {200, "<p>notice 7</p>", {}, false});
-    UrlRequest form = get(harness.url("/popup"));
-    form.method = "POST";
-    form.body = "pop_up_id=7";
-    load(form);
+    load(post("/popup", "pop_up_id=7"));
     EXPECT_EQ(lastReceived().method, "POST");
     EXPECT_EQ(lastReceived().body, "pop_up_id=7");
     EXPECT_EQ(web->pageStatusCode(), 200);
@@ -75,6 +78,25 @@ TEST_F(HeadlessWebViewTest, KeepsCommittedPageForTheDriver) {
     load(get(harness.refusedUrl()));
     EXPECT_EQ(web->pageStatusCode(), 404);
     EXPECT_EQ(web->committedUrl(), harness.url("/missing"));
+}
+
+// Each redirect is a request of its own: a 307 sends the method and body again, a 302 a plain GET, and
+// the cookies an answer sets on the way are stored.
+TEST_F(HeadlessWebViewTest, RedirectHopsAreRequestsOfTheirOwn) {
+    harness.server().setPage("/keep",
+                             {307, "", {{"Location", "/a"}, {"Set-Cookie", "hop=1; Path=/"}}, false});
+    load(post("/keep", "pop_up_id=7"));
+    EXPECT_EQ(lastReceived().path, "/a");
+    EXPECT_EQ(lastReceived().method, "POST");
+    EXPECT_EQ(lastReceived().body, "pop_up_id=7");
+    const auto& headers = lastReceived().headers;
+    EXPECT_THAT(headers, ::testing::Contains(std::make_pair(std::string("Cookie"), std::string("hop=1"))));
+
+    load(post("/redirect", "pop_up_id=7"));
+    EXPECT_EQ(lastReceived().path, "/a");
+    EXPECT_EQ(lastReceived().method, "GET");
+    EXPECT_EQ(lastReceived().body, "");
+    EXPECT_EQ(web->committedUrl(), harness.url("/a"));
 }
 
 // From the moment a load goes ahead until it ends, the fast clock is held, also for the pseudo-host.
