@@ -4,13 +4,10 @@
 #include <cctype>
 #include <vector>
 
-namespace {
+#include "platform/WebOrigin.h"
+#include "platform/ui/WebView.h"
 
-std::string lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+namespace {
 
 bool isScheme(const std::string& text) {
     if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front())))
@@ -63,33 +60,10 @@ std::string PageAddress::standardized(const std::string& url) {
     return url.substr(0, pathStart) + removingDotSegments(path) + url.substr(pathEnd);
 }
 
-std::optional<PageAddress::Origin> PageAddress::originOf(const std::string& url) {
-    const auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos || schemeEnd == 0)
-        return std::nullopt;
-    Origin origin{lowered(url.substr(0, schemeEnd)), "", ""};
-    const auto authorityStart = schemeEnd + 3;
-    std::string authority =
-        url.substr(authorityStart, url.find_first_of("/?#", authorityStart) - authorityStart);
-    if (const auto at = authority.rfind('@'); at != std::string::npos)
-        authority.erase(0, at + 1);
-    const auto bracket = authority.rfind(']');
-    const auto colon = authority.rfind(':');
-    if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
-        origin.port = authority.substr(colon + 1);
-        authority.erase(colon);
-    }
-    origin.host = lowered(authority);
-    if (origin.host.empty())
-        return std::nullopt;
-    if (origin.port.empty())
-        origin.port = origin.scheme == "https" ? "443" : origin.scheme == "http" ? "80" : "";
-    return origin;
-}
-
-bool PageAddress::isOnSiteOf(const std::string& page, const std::string& base, const std::string& otherBase) {
-    const auto sender = originOf(page);
+bool PageAddress::isCommandSenderOnSiteOf(const platform::ui::WebView& webView, const std::string& base,
+                                          const std::string& otherBase) {
+    const auto sender = webView.navigatingFrame().documentOrigin;
     if (!sender)
         return false;
-    return sender == originOf(base) || sender == originOf(otherBase);
+    return sender == platform::WebOrigin::of(base) || sender == platform::WebOrigin::of(otherBase);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string>
+
+namespace platform::ui {
+class WebView;
+}
 
 // Address handling shared by the web views of the game screen, its notice popups and its menu.
 class PageAddress {
@@ -12,14 +15,10 @@ class PageAddress {
     // Texts that are no "scheme://authority/path" address, such as in-page commands, stay as they are.
     static std::string standardized(const std::string& url);
 
-    // Scheme, host and port of an absolute address, the parts that tell one site from another.
-    struct Origin {
-        std::string scheme;
-        std::string host;
-        std::string port;
-        bool operator==(const Origin&) const = default;
-    };
-    static std::optional<Origin> originOf(const std::string& url);
-    // Whether the page's address lies on the site of one of the base addresses.
-    static bool isOnSiteOf(const std::string& page, const std::string& base, const std::string& otherBase);
+    // Whether the document in the frame that navigates, while the web view's delegate decides, lies on the
+    // site (scheme, host and port) of one of the base addresses. That document, not the page the web view
+    // shows, is the sender of an in-page command: a frame of another site inside a game page, or a frame
+    // whose document the web view cannot tell, is no sender of commands.
+    static bool isCommandSenderOnSiteOf(const platform::ui::WebView& webView, const std::string& base,
+                                        const std::string& otherBase);
 };

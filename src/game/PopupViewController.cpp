@@ -262,7 +262,7 @@ bool PopupViewController::isNetworkFailure(const platform::WebError& error) {
 
 // While the second layer shows, every link loads as it is. Otherwise the link commands of the popup's
 // page open an address outside or fill the second layer; the other commands are let through untouched.
-// Commands count only from pages of the game's own servers.
+// Commands count only from documents of the game's own servers, in the frame that navigates.
 bool PopupViewController::webViewShouldStartLoadWithRequestNavigationType(platform::ui::WebView& webView,
                                                                           const platform::UrlRequest& request,
                                                                           platform::NavigationType) {
@@ -296,7 +296,7 @@ bool PopupViewController::webViewShouldStartLoadWithRequestNavigationType(platfo
 
 bool PopupViewController::isCommandSenderTrusted(const platform::ui::WebView& webView) const {
     const std::string siteUrl = AppDelegate::sharedDelegate() ? AppDelegate::sharedDelegate()->siteUrl() : "";
-    return PageAddress::isOnSiteOf(webView.committedUrl(), tvxPfUrl_, siteUrl);
+    return PageAddress::isCommandSenderOnSiteOf(webView, tvxPfUrl_, siteUrl);
 }
 
 void PopupViewController::openInSecondLayer(const std::string& url, bool full) {

@@ -9,6 +9,7 @@
 #include "platform/CookieStorage.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "platform/WebOrigin.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ bool isInPageCommand(const std::string& url) {
            Text::beginsWith(url, kChargeRequestCommand) || Text::beginsWith(url, kTransferResponseCommand);
 }
 
-// Whether the page committed in the web view is one of the game site or the platform server (same scheme,
-// host and port): only those pages may give in-page commands.
+// Only documents of the game site or the platform server may give in-page commands; the sender is the
+// document in the frame that navigates (see PageAddress::isCommandSenderOnSiteOf).
 bool isCommandSenderTrusted(const TavrineViewController& screen, const platform::ui::WebView& webView) {
-    return PageAddress::isOnSiteOf(webView.committedUrl(), screen.siteUrl(), screen.tvxPfUrl());
+    return PageAddress::isCommandSenderOnSiteOf(webView, screen.siteUrl(), screen.tvxPfUrl());
 }
 
 // The platform server's session cookie comes back from the user record when the storage has lost it. The
@@ -43,7 +44,7 @@ void restoreVsidCookieIfMissing(const TavrineViewController& screen) {
         return;
     storage->setAcceptPolicy(platform::CookieStorage::AcceptPolicy::Always);
     const auto value = manager.getVsid();
-    const auto startPage = PageAddress::originOf(screen.startPageUrl());
+    const auto startPage = platform::WebOrigin::of(screen.startPageUrl());
     if (!value || !startPage)
         return;
     platform::Cookie cookie;
@@ -82,8 +83,9 @@ bool answerForLoad(TavrineViewController& screen, const std::string& url) {
 }  // namespace
 
 // The decision runs every step in order on the standardized address; a load requested by a step replaces
-// the one being decided. The in-page commands act only for pages of the game's own two servers, so a page
-// from anywhere else that navigates to a command is refused and changes nothing.
+// the one being decided. The in-page commands act only for documents of the game's own two servers, in
+// the frame that navigates, so a page or frame from anywhere else that navigates to a command is refused
+// and changes nothing.
 bool TavrineViewController::webViewShouldStartLoadWithRequestNavigationType(
     platform::ui::WebView& webView, const platform::UrlRequest& request,
     platform::NavigationType navigationType) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/UrlLoader.h"
+#include "platform/WebOrigin.h"
 
 namespace platform {
 
@@ -70,15 +71,29 @@ inline WebViewUrlKind classifyWebViewUrl(const std::string& url) {
     return lower(authority) == kWebViewPseudoHost ? WebViewUrlKind::PseudoHost : WebViewUrlKind::Network;
 }
 
-// The delegate contract of a web view, for main-frame loads only:
-// should-start (may answer no; a load requested inside it supersedes the decided one) -> did-start ->
-// did-finish or did-fail. The pseudo-host "tavrine" never reaches the network: when a navigation to it
-// is let through, the web view itself reports did-start and then did-fail with CannotFindHost (-1003).
-// Callbacks come from the run loop, never from inside loadRequest/reload/goBack.
+// The frame a navigation replaces the document of, and the origin of that document: what tells a page's
+// own navigation from one of a page it embeds. For a redirect the document is the address that answered
+// with it. The origin is none when the backend cannot establish it (a frame it cannot look into, or no
+// page shown yet).
+struct NavigationFrame {
+    enum class Kind { Main, Sub, Unknown };
+    Kind kind = Kind::Unknown;
+    std::optional<WebOrigin> documentOrigin;
+
+    bool operator==(const NavigationFrame&) const = default;
+};
+
+// The delegate contract of a web view: should-start for every navigation the engine asks about, with the
+// frame it happens in (it may answer no; a load requested inside it supersedes the decided one; it is
+// asked again for each redirect, as a navigation of type "other"), then, for main-frame loads only,
+// did-start -> did-finish or did-fail. The pseudo-host "tavrine" never reaches the network: when a
+// navigation to it is let through, the web view itself reports did-start and then did-fail with
+// CannotFindHost (-1003). Callbacks come from the run loop, never from inside loadRequest/reload/goBack.
 class WebViewBackendDelegate {
   public:
     virtual ~WebViewBackendDelegate() = default;
-    virtual bool webViewShouldStartLoad(const UrlRequest& request, NavigationType type) = 0;
+    virtual bool webViewShouldStartLoad(const UrlRequest& request, NavigationType type,
+                                        const NavigationFrame& frame) = 0;
     virtual void webViewDidStartLoad() = 0;
     virtual void webViewDidFinishLoad() = 0;
     virtual void webViewDidFailLoad(const WebError& error) = 0;

@@ -31,17 +31,22 @@ WebViewHistory::Move historyMove(WebViewNavigationAction action) {
 
 WebViewNavigator::WebViewNavigator(Engine& engine, Options options) : engine_(engine), options_(options) {}
 
+// A subframe's navigation that is let through goes on in that frame, which is the engine's own business:
+// the navigator has only the main frame's load.
 void WebViewNavigator::navigate(WebViewNavigation navigation) {
     const std::weak_ptr<int> token = lifetime_;
     const bool goAhead = decide(navigation);
-    if (alive(token) && goAhead)
+    const bool subframe = navigation.frame && navigation.frame->kind == NavigationFrame::Kind::Sub;
+    if (alive(token) && goAhead && !subframe)
         go(std::move(navigation));
 }
 
 void WebViewNavigator::loadHTMLString(const std::string& html, const std::string& baseUrl) {
     UrlRequest request;
     request.url = htmlPageUrl(baseUrl);
-    navigate({request, NavigationType::Other, WebViewNavigationAction::Html, html});
+    WebViewNavigation navigation(request, NavigationType::Other, WebViewNavigationAction::Html);
+    navigation.html = html;
+    navigate(std::move(navigation));
 }
 
 bool WebViewNavigator::decide(const WebViewNavigation& navigation) {
@@ -56,7 +61,8 @@ WebViewNavigator::Asked WebViewNavigator::ask(const WebViewNavigation& navigatio
     if (!delegate_)
         return {true, true, false};
     const std::weak_ptr<int> token = lifetime_;
-    const bool answer = delegate_->webViewShouldStartLoad(navigation.request, navigation.type);
+    const NavigationFrame frame = navigation.frame ? *navigation.frame : mainFrame();
+    const bool answer = delegate_->webViewShouldStartLoad(navigation.request, navigation.type, frame);
     if (!alive(token))
         return {};
     engine_.decisionAnswered(ticket, answer);
@@ -79,7 +85,11 @@ bool WebViewNavigator::redirect(std::uint64_t id, const UrlRequest& next, Report
         failed(id, tooManyRedirectsError(next.url), when);
         return false;
     }
+    // The frame is the load's; the document that sends it on is the answer that redirected it.
     WebViewNavigation navigation = current_->navigation;
+    navigation.frame =
+        NavigationFrame{navigation.frame ? navigation.frame->kind : NavigationFrame::Kind::Main,
+                        WebOrigin::of(navigation.request.url)};
     navigation.request = next;
     navigation.type = NavigationType::Other;
     const std::weak_ptr<int> token = lifetime_;
@@ -111,6 +121,8 @@ void WebViewNavigator::go(WebViewNavigation navigation) {
         postFailure(cannotShowError(navigation.request.url));
         return;
     }
+    if (!navigation.frame)
+        navigation.frame = mainFrame();
     cancelCurrent(true);
     const bool local = kind == WebViewUrlKind::PseudoHost && !fromText;
     // A reload never repeats an in-page command, so the command's address is not remembered.
@@ -123,6 +135,8 @@ void WebViewNavigator::go(WebViewNavigation navigation) {
 }
 
 std::uint64_t WebViewNavigator::adopt(WebViewNavigation navigation) {
+    if (!navigation.frame)
+        navigation.frame = mainFrame();
     cancelCurrent(false);
     lastNavigation_ = navigation;
     const std::uint64_t id = nextLoadId_++;
@@ -133,14 +147,19 @@ std::uint64_t WebViewNavigator::adopt(WebViewNavigation navigation) {
 
 void WebViewNavigator::reload() {
     if (committedRequest_)
-        navigate({*committedRequest_, NavigationType::Reload, WebViewNavigationAction::Reload});
+        navigate({*committedRequest_, NavigationType::Reload, WebViewNavigationAction::Reload, std::nullopt});
     else if (lastNavigation_)
-        navigate({lastNavigation_->request, NavigationType::Reload, WebViewNavigationAction::Load});
+        navigate(
+            {lastNavigation_->request, NavigationType::Reload, WebViewNavigationAction::Load, std::nullopt});
 }
 
 void WebViewNavigator::goBack() {
     if (auto previous = history_.previous())
-        navigate({*previous, NavigationType::BackForward, WebViewNavigationAction::Back});
+        navigate({*previous, NavigationType::BackForward, WebViewNavigationAction::Back, std::nullopt});
+}
+
+NavigationFrame WebViewNavigator::mainFrame() const {
+    return {NavigationFrame::Kind::Main, WebOrigin::of(committedUrl_)};
 }
 
 const WebViewNavigator::Load* WebViewNavigator::load(std::uint64_t id) const {

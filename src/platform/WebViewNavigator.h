@@ -22,12 +22,15 @@ enum class WebViewNavigationAction { Load, Reload, Back, Html };
 struct WebViewNavigation {
     WebViewNavigation() = default;
     WebViewNavigation(UrlRequest request, NavigationType type, WebViewNavigationAction action,
-                      std::string html = {})
-        : request(std::move(request)), type(type), action(action), html(std::move(html)) {}
+                      std::optional<NavigationFrame> frame = std::nullopt)
+        : request(std::move(request)), type(type), action(action), frame(std::move(frame)) {}
 
     UrlRequest request;
     NavigationType type = NavigationType::Other;
     WebViewNavigationAction action = WebViewNavigationAction::Load;
+    // None: the main frame, with the page it shows (the web view's own loads, and a page's navigation of
+    // the main frame where the backend knows it is one).
+    std::optional<NavigationFrame> frame;
     // The page's text, for WebViewNavigationAction::Html; nothing is fetched then.
     std::string html;
 };
@@ -161,6 +164,8 @@ class WebViewNavigator {
     static UrlRequest withRegisteredUserAgent(UrlRequest request);
 
   private:
+    NavigationFrame mainFrame() const;
+
     struct Asked {
         bool alive = false;
         bool answer = false;

@@ -32,6 +32,7 @@ class WebViewGtkHarness {
 
     std::unique_ptr<Backend> make();
     std::string url(const std::string& path) const { return server_.url(path); }
+    std::string foreignUrl(const std::string& path) const { return server_.url(path, "localhost"); }
     std::string refusedUrl() const { return refusing_.url(); }
     std::string unknownHostUrl() const { return "http://quarlo-web-test.invalid/"; }
     platform::UrlRequest timingOutRequest() const;

@@ -148,6 +148,62 @@ TEST_F(WebViewGtkTest, PageNavigationsFromAShownPage) {
     EXPECT_EQ(harness.server().count("/chargeRequest"), 0u);
 }
 
+// WebKit does not say which frame navigates. For the addresses answered without the network the backend
+// looks at the page's frames first: without subframes the main frame navigates, with frames all of the
+// page's origin the origin is that one, and with a frame of another origin neither is known.
+TEST_F(WebViewGtkTest, CommandDecisionsTellWhatIsKnownOfTheirFrame) {
+    using platform::NavigationFrame;
+    using Kind = NavigationFrame::Kind;
+    const auto page = platform::WebOrigin::of(harness.url("/"));
+    // The frame tells its page once it listens for the address it is to navigate to.
+    harness.server().setPage("/frame", {200,
+                                        "<script>window.addEventListener('message', function (e) {"
+                                        " location.href = e.data; }); parent.postMessage('ready', '*');"
+                                        "</script>",
+                                        {},
+                                        false});
+    const std::string listen =
+        "<script>window.addEventListener('message', function (e) { document.title = e.data; });</script>";
+    harness.server().setPage("/with-same", {200, listen + "<iframe src='/frame'></iframe>", {}, false});
+    harness.server().setPage(
+        "/with-foreign",
+        {200, listen + "<iframe src='" + harness.foreignUrl("/frame") + "'></iframe>", {}, false});
+    // Whether the page has a frame, the frame kind both navigations hear, and whether the page's origin
+    // comes with them.
+    struct Case {
+        const char* path;
+        bool framed;
+        Kind kind;
+        bool origin;
+    };
+    const std::vector<Case> cases = {
+        {"/a", false, Kind::Main, true},
+        {"/with-same", true, Kind::Unknown, true},
+        {"/with-foreign", true, Kind::Unknown, false},
+    };
+    const std::string command = "link:app_control@url=http://example.invalid/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const NavigationFrame expected{c.kind, c.origin ? page : std::nullopt};
+        show(harness.url(c.path));
+        if (c.framed) {
+            ASSERT_TRUE(harness.runScriptUntilTitle(*web, "", "ready"));
+        }
+        harness.simulateNavigation(*web, command + "page", NavigationType::LinkClicked);
+        ASSERT_FALSE(delegate.frames.empty());
+        EXPECT_EQ(delegate.frames.back(), expected);
+        harness.runUntilIdle();
+        if (!c.framed)
+            continue;
+        const auto before = web->pageDecisions();
+        web->stringByEvaluatingJavaScript("frames[0].postMessage('" + command + "frame', '*');");
+        ASSERT_TRUE(harness.runUntil([&] { return web->pageDecisions() > before; }));
+        EXPECT_EQ(delegate.events.back(), decisionText(NavigationType::Other, command + "frame"));
+        EXPECT_EQ(delegate.frames.back(), expected);
+        harness.runUntilIdle();
+    }
+}
+
 // WebKit loads only GET requests itself; a POST goes through a form page that posts the body.
 TEST_F(WebViewGtkTest, PostRequestIsSentWithItsBody) {
     platform::UrlRequest request = get(harness.url("/b"));

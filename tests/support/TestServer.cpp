@@ -45,8 +45,8 @@ void TestServer::setPage(const std::string& path, ServedPage page) {
     });
 }
 
-std::string TestServer::url(const std::string& path) const {
-    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
+std::string TestServer::url(const std::string& path, const std::string& host) const {
+    return scheme_ + "://" + host + ":" + std::to_string(port_) + path;
 }
 
 std::size_t TestServer::count(const std::string& path) const {

@@ -49,8 +49,9 @@ class TestServer {
     void setPage(const std::string& path, ServedPage page);
     // The handler answers the message itself, with respond() or otherwise.
     void on(const std::string& path, Handler handler) { handlers_[path] = std::move(handler); }
-    // "http://127.0.0.1:<port>" (or https) followed by the path.
-    std::string url(const std::string& path) const;
+    // "http://127.0.0.1:<port>" (or https) followed by the path; another host name for the same loopback
+    // server is another origin.
+    std::string url(const std::string& path, const std::string& host = "127.0.0.1") const;
     const std::vector<ReceivedRequest>& received() const { return received_; }
     // How many logged requests went to the path.
     std::size_t count(const std::string& path) const;

@@ -42,13 +42,14 @@ FakeWebViewBackend::FakeWebViewBackend(std::shared_ptr<FakeWebViewSite> site) : 
 FakeWebViewBackend::~FakeWebViewBackend() = default;
 
 void FakeWebViewBackend::loadRequest(const UrlRequest& request) {
-    navigator_.navigate({request, NavigationType::Other, WebViewNavigationAction::Load});
+    navigator_.navigate({request, NavigationType::Other, WebViewNavigationAction::Load, std::nullopt});
 }
 
-void FakeWebViewBackend::simulateNavigation(const std::string& url, NavigationType type) {
+void FakeWebViewBackend::simulateNavigation(const std::string& url, NavigationType type,
+                                            std::optional<NavigationFrame> frame) {
     UrlRequest request;
     request.url = url;
-    navigator_.navigate({request, type, WebViewNavigationAction::Load});
+    navigator_.navigate({request, type, WebViewNavigationAction::Load, std::move(frame)});
 }
 
 std::string FakeWebViewBackend::stringByEvaluatingJavaScript(const std::string& script) {

@@ -61,9 +61,11 @@ class FakeWebViewBackend : public WebViewBackend, private WebViewNavigator::Engi
     std::size_t settle();
     bool hasPendingSteps() const { return !steps_.empty(); }
 
-    // The page navigates: a link, a navigation of the given type, a script setting the location.
+    // The page navigates: a link, a navigation of the given type, a script setting the location. Without
+    // a frame it is the main frame's, with the page it shows; a frame names another, and its document.
     void simulateLinkClick(const std::string& url) { simulateNavigation(url, NavigationType::LinkClicked); }
-    void simulateNavigation(const std::string& url, NavigationType type);
+    void simulateNavigation(const std::string& url, NavigationType type,
+                            std::optional<NavigationFrame> frame = std::nullopt);
     void simulateScriptNavigation(const std::string& url) { simulateNavigation(url, NavigationType::Other); }
 
     WebViewBackendDelegate* delegate() const { return navigator_.delegate(); }

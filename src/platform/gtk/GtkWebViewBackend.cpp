@@ -39,6 +39,9 @@ GtkWebViewBackend::GtkWebViewBackend(LinuxRunLoop& loop, GtkWebEngine& engine, G
 GtkWebViewBackend::~GtkWebViewBackend() {
     endLifetime();
     agentObservation_.reset();
+    // Checks still on their way hand their decisions back to WebKit, without this backend.
+    g_cancellable_cancel(frameChecks_);
+    g_object_unref(frameChecks_);
     g_signal_handlers_disconnect_by_data(view_, this);
     engine_.removeLiveWebView(view_);
     // The mirror may still hold the widget in its container; destroying it takes it out of there.
@@ -56,7 +59,7 @@ void GtkWebViewBackend::applyUserAgent(const UrlRequest* request) {
 }
 
 void GtkWebViewBackend::loadRequest(const UrlRequest& request) {
-    navigator_.navigate({request, NavigationType::Other, WebViewNavigationAction::Load});
+    navigator_.navigate({request, NavigationType::Other, WebViewNavigationAction::Load, std::nullopt});
 }
 
 void GtkWebViewBackend::goBack() {
@@ -66,7 +69,7 @@ void GtkWebViewBackend::goBack() {
         return;
     UrlRequest request;
     request.url = webkit_back_forward_list_item_get_uri(item);
-    navigator_.navigate({request, NavigationType::BackForward, WebViewNavigationAction::Back});
+    navigator_.navigate({request, NavigationType::BackForward, WebViewNavigationAction::Back, std::nullopt});
 }
 
 bool GtkWebViewBackend::canGoBack() const {

@@ -15,6 +15,7 @@
 #include "platform/WebViewBackend.h"
 #include "platform/WebViewNavigator.h"
 #include "platform/gtk/GtkViewMirrorWidgetSource.h"
+#include "platform/gtk/GtkWebViewFrameCheck.h"
 #include "platform/linux/LinuxRunLoop.h"
 #include "platform/linux/LoopWebViewEngine.h"
 
@@ -104,7 +105,10 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
 
     bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     bool takeOwnDecision(WebKitNavigationAction* action);
+    void forgetSubframeNavigation(WebKitResponsePolicyDecision* decision);
     void decidePageNavigation(WebKitPolicyDecision* decision, WebKitNavigationAction* action, bool newWindow);
+    void decidePageNavigationIn(WebKitPolicyDecision* decision, WebViewNavigation navigation, bool newWindow);
+    NavigationFrame frameOf(GtkWebViewFrameCheck::Frames frames) const;
     void decideRedirect(WebKitPolicyDecision* decision, WebKitNavigationAction* action);
     void engineStarted();
     void engineCommitted();
@@ -121,9 +125,13 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
     WebViewNavigator navigator_{*this, {.keepsHistory = false, .showsBlankPage = false}};
     std::optional<Fetch> fetch_;
     // A page navigation let through whose start WebKit has not reported yet. It may be a frame's, which
-    // never starts a main-frame load, so it becomes the current load only when WebKit starts one.
+    // never starts a main-frame load, so it becomes the current load only when WebKit starts one, and is
+    // forgotten when its answer comes for a subframe.
     std::optional<WebViewNavigation> pagePending_;
     std::uint64_t pageDecisions_ = 0;
+    // The main frame's address while it loads, redirects included.
+    std::string provisionalUrl_;
+    GCancellable* frameChecks_ = g_cancellable_new();
     // How the load ends when WebKit reports that it stopped at a redirect the delegate let through to an
     // address WebKit must not see, or that a navigation of the delegate's took the place of.
     std::optional<WebError> redirectEnd_;

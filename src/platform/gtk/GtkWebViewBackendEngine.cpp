@@ -38,6 +38,11 @@ WebError localFailure(WebViewUrlKind kind, const std::string& url) {
                                               : WebViewNavigator::cannotShowError(url);
 }
 
+std::string uriOf(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri ? uri : "";
+}
+
 // The request that shows a committed page again: after a redirect, a plain GET of where it ended.
 UrlRequest committedRequestOf(const UrlRequest& request, const std::string& url) {
     if (url == request.url)
@@ -73,7 +78,11 @@ void GtkWebViewBackend::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpo
     auto* self = static_cast<GtkWebViewBackend*>(data);
     switch (event) {
         case WEBKIT_LOAD_STARTED:
+            self->provisionalUrl_ = uriOf(self->view_);
             self->engineStarted();
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            self->provisionalUrl_ = uriOf(self->view_);
             break;
         case WEBKIT_LOAD_COMMITTED:
             self->engineCommitted();
@@ -126,8 +135,10 @@ void GtkWebViewBackend::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerm
 }
 
 bool GtkWebViewBackend::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        forgetSubframeNavigation(WEBKIT_RESPONSE_POLICY_DECISION(decision));
         return FALSE;
+    }
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
@@ -141,6 +152,15 @@ bool GtkWebViewBackend::decidePolicy(WebKitPolicyDecision* decision, WebKitPolic
     }
     decidePageNavigation(decision, action, newWindow);
     return TRUE;
+}
+
+// A page navigation let through that turns out to be a subframe's never starts a main-frame load.
+void GtkWebViewBackend::forgetSubframeNavigation(WebKitResponsePolicyDecision* decision) {
+    if (!pagePending_ || webkit_response_policy_decision_is_main_frame_main_resource(decision))
+        return;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    if (uri && pagePending_->request.url == uri)
+        pagePending_.reset();
 }
 
 // The first decision WebKit asks for after the backend handed it a navigation is that navigation's,
@@ -173,7 +193,9 @@ bool GtkWebViewBackend::takeOwnDecision(WebKitNavigationAction* action) {
 }
 
 // A navigation the page makes. A new window has no place in the app, so the delegate decides it as a
-// navigation of this web view, which then loads it itself.
+// navigation of this web view, which then loads it itself. An address that WebKit loads must be decided
+// before WebKit sends its request, so the delegate hears that its frame is not known; an address that
+// is answered here (the pseudo-host, other schemes) waits for a look at the page's frames first.
 void GtkWebViewBackend::decidePageNavigation(WebKitPolicyDecision* decision, WebKitNavigationAction* action,
                                              bool newWindow) {
     WebKitURIRequest* engineRequest = webkit_navigation_action_get_request(action);
@@ -184,6 +206,28 @@ void GtkWebViewBackend::decidePageNavigation(WebKitPolicyDecision* decision, Web
     navigation.type = phoneType(webkit_navigation_action_get_navigation_type(action));
     if (newWindow)
         navigation.request.method = "GET";
+    const WebViewUrlKind kind = classifyWebViewUrl(navigation.request.url);
+    if (kind == WebViewUrlKind::Network || kind == WebViewUrlKind::Blank) {
+        navigation.frame = NavigationFrame{};
+        decidePageNavigationIn(decision, std::move(navigation), newWindow);
+        return;
+    }
+    g_object_ref(decision);
+    GtkWebViewFrameCheck::run(view_, frameChecks_,
+                              [this, token = lifetime(), decision, navigation = std::move(navigation),
+                               newWindow](std::optional<GtkWebViewFrameCheck::Frames> frames) mutable {
+                                  if (!token.expired() && frames) {
+                                      navigation.frame = frameOf(*frames);
+                                      decidePageNavigationIn(decision, std::move(navigation), newWindow);
+                                  } else {
+                                      webkit_policy_decision_ignore(decision);
+                                  }
+                                  g_object_unref(decision);
+                              });
+}
+
+void GtkWebViewBackend::decidePageNavigationIn(WebKitPolicyDecision* decision, WebViewNavigation navigation,
+                                               bool newWindow) {
     const std::weak_ptr<int> token = lifetime();
     const bool goAheadWithIt = navigator_.decide(navigation);
     if (!token.expired())
@@ -200,14 +244,30 @@ void GtkWebViewBackend::decidePageNavigation(WebKitPolicyDecision* decision, Web
         goAhead(std::move(navigation), !newWindow);
 }
 
-// WebKit follows redirects itself and asks about each one; the delegate decides it again as a
-// navigation of type "other". The pseudo-host and other schemes never reach WebKit: a redirect to them
+NavigationFrame GtkWebViewBackend::frameOf(GtkWebViewFrameCheck::Frames frames) const {
+    switch (frames) {
+        case GtkWebViewFrameCheck::Frames::None:
+            return {NavigationFrame::Kind::Main, WebOrigin::of(navigator_.committedUrl())};
+        case GtkWebViewFrameCheck::Frames::SameOrigin:
+            return {NavigationFrame::Kind::Unknown, WebOrigin::of(navigator_.committedUrl())};
+        default:
+            return {};
+    }
+}
+
+// WebKit follows redirects itself and asks about each one, in every frame; the delegate decides it again
+// as a navigation of type "other". The pseudo-host and other schemes never reach WebKit: a redirect to them
 // that the delegate lets through is answered as the navigator answers them, once WebKit reports that
 // the load it was part of ended there.
 void GtkWebViewBackend::decideRedirect(WebKitPolicyDecision* decision, WebKitNavigationAction* action) {
     WebViewNavigation next;
     next.request.url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     next.type = NavigationType::Other;
+    // The main frame's redirect has moved the web view's address already; a subframe's has not. The
+    // document that sends the main frame on is the address it had got to.
+    const bool mainFrame = engineLoad({Stage::Started}) && uriOf(view_) == next.request.url;
+    next.frame = mainFrame ? NavigationFrame{NavigationFrame::Kind::Main, WebOrigin::of(provisionalUrl_)}
+                           : NavigationFrame{NavigationFrame::Kind::Sub, std::nullopt};
     const std::weak_ptr<int> token = lifetime();
     const auto answer = navigator_.decideRedirect(next);
     const WebViewUrlKind kind = classifyWebViewUrl(next.request.url);

@@ -63,13 +63,14 @@ HeadlessWebViewBackend::HeadlessWebViewBackend(LinuxRunLoop& loop) : LoopWebView
 HeadlessWebViewBackend::~HeadlessWebViewBackend() = default;
 
 void HeadlessWebViewBackend::loadRequest(const UrlRequest& request) {
-    navigator_.navigate({request, NavigationType::Other, WebViewNavigationAction::Load});
+    navigator_.navigate({request, NavigationType::Other, WebViewNavigationAction::Load, std::nullopt});
 }
 
-void HeadlessWebViewBackend::simulateNavigation(const std::string& url, NavigationType type) {
+void HeadlessWebViewBackend::simulateNavigation(const std::string& url, NavigationType type,
+                                                std::optional<NavigationFrame> frame) {
     UrlRequest request;
     request.url = url;
-    navigator_.navigate({request, type, WebViewNavigationAction::Load});
+    navigator_.navigate({request, type, WebViewNavigationAction::Load, std::move(frame)});
 }
 
 std::string HeadlessWebViewBackend::stringByEvaluatingJavaScript(const std::string& script) {

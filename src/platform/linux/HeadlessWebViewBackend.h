@@ -45,7 +45,10 @@ class HeadlessWebViewBackend : public WebViewBackend, private LoopWebViewEngine 
     void setBounces(bool bounces) override { bounces_ = bounces; }
 
     // The page makes a navigation of the given type (the headless driver's stand-in for a tap in it).
-    void simulateNavigation(const std::string& url, NavigationType type);
+    // Without a frame it is the main frame's, with the page it shows; a frame names another, and its
+    // document.
+    void simulateNavigation(const std::string& url, NavigationType type,
+                            std::optional<NavigationFrame> frame = std::nullopt);
 
     // The status and body of the page committed last (0 and "" before the first).
     int pageStatusCode() const { return navigator_.pageStatusCode(); }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 #include "platform/Platform.h"
 #include "platform/ui/InterfaceFile.h"
 
@@ -131,9 +133,18 @@ void WebView::PageScrollView::setBounces(bool bounces) {
 
 // The engine's calls go on to the delegate of the moment. A delegate may release this view from inside
 // its callback (a screen that dismisses itself), so nothing of the view is touched after the call.
-bool WebView::webViewShouldStartLoad(const UrlRequest& request, NavigationType type) {
-    return delegate_ ? delegate_->webViewShouldStartLoadWithRequestNavigationType(*this, request, type)
-                     : true;
+bool WebView::webViewShouldStartLoad(const UrlRequest& request, NavigationType type,
+                                     const NavigationFrame& frame) {
+    if (!delegate_)
+        return true;
+    // A decision may ask for a load whose decision runs inside this one; each sees its own frame. The
+    // view may be gone when the delegate returns, so the frame is put back only while it lives.
+    const NavigationFrame* outer = std::exchange(decidingFrame_, &frame);
+    const std::weak_ptr<WebView*> self = self_;
+    const bool answer = delegate_->webViewShouldStartLoadWithRequestNavigationType(*this, request, type);
+    if (const auto alive = self.lock(); alive && *alive)
+        decidingFrame_ = outer;
+    return answer;
 }
 
 void WebView::webViewDidStartLoad() {

@@ -74,6 +74,9 @@ class WebView : public View, private WebViewBackendDelegate {
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
     // The committed main-frame address, "" before the first commit or without an engine.
     std::string committedUrl() const;
+    // While the delegate decides a navigation: the frame it happens in and that frame's document. Outside
+    // a decision, an unknown frame without a document.
+    NavigationFrame navigatingFrame() const { return decidingFrame_ ? *decidingFrame_ : NavigationFrame{}; }
 
     // The page's scroll view, a direct subview; its content offset and bounces reach the engine.
     PageScrollView& scrollView();
@@ -86,7 +89,8 @@ class WebView : public View, private WebViewBackendDelegate {
     void makeBackend();
     void pushScrollState();
 
-    bool webViewShouldStartLoad(const UrlRequest& request, NavigationType type) override;
+    bool webViewShouldStartLoad(const UrlRequest& request, NavigationType type,
+                                const NavigationFrame& frame) override;
     void webViewDidStartLoad() override;
     void webViewDidFinishLoad() override;
     void webViewDidFailLoad(const WebError& error) override;
@@ -95,6 +99,7 @@ class WebView : public View, private WebViewBackendDelegate {
     PageScrollView* scrollView_ = nullptr;
     Subscription scrollObserver_;
     WebViewDelegate* delegate_ = nullptr;
+    const NavigationFrame* decidingFrame_ = nullptr;
     // Tells a delegate's subscription that outlives this view that there is nothing left to clear.
     std::shared_ptr<WebView*> self_ = std::make_shared<WebView*>(this);
 };

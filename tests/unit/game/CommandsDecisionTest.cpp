@@ -104,6 +104,41 @@ TEST_F(CommandsSenderTest, CommandsActOnlyForPagesOfTheGameServers) {
     }
 }
 
+// The sender is the document of the frame that navigates, not the page shown: a frame of another site,
+// or one whose document is not known, sends no command even inside a page of the game.
+TEST_F(CommandsSenderTest, CommandsOfAFrameActOnlyForADocumentOfTheGameServers) {
+    using platform::NavigationFrame;
+    using Kind = NavigationFrame::Kind;
+    struct FrameCase {
+        Kind kind;
+        const char* document;  // "" for none
+        bool trusted;
+    };
+    const FrameCase cases[] = {
+        {Kind::Sub, "http://evil.example/ad", false},
+        {Kind::Sub, "", false},
+        {Kind::Unknown, "", false},
+        {Kind::Sub, "http://site.example/frame", true},
+        {Kind::Unknown, "http://pf.example/", true},
+    };
+    showStartPage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + (c.kind == Kind::Sub ? " subframe" : " unknown frame"));
+        const NavigationFrame frame{c.kind, platform::WebOrigin::of(c.document)};
+        const std::size_t openedBefore = openedUrls().size();
+        defaults().setString("udSnsId", "before");
+        navigate("link:app_control@url=http://a.example/", platform::NavigationType::LinkClicked, frame);
+        EXPECT_EQ(navigate("http://tavrine/transferStartResponse?status=1&sns_id=after",
+                           platform::NavigationType::LinkClicked, frame),
+                  c.trusted);
+        EXPECT_EQ(openedUrls().size(), openedBefore + (c.trusted ? 1 : 0));
+        EXPECT_EQ(defaults().stringForKey("udSnsId"), c.trusted ? "after" : "before");
+        EXPECT_EQ(web().committedUrl(), kStartPage);
+        while (!alerts().alerts().empty())
+            alerts().dismiss(alerts().alerts().back().id);
+    }
+}
+
 // A command asked for before any page has been committed has no page that could have sent it.
 TEST_F(CommandsSenderTest, CommandWithoutACommittedPageIsRefused) {
     auto screen = makeScreen(99);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "unit/game/GameScreenFixture.h"
@@ -32,9 +34,10 @@ class CommandsFixture : public GameScreenFixture {
 
     // The page navigates to the address; the answer of that decision, before anything else runs.
     bool navigate(const std::string& url,
-                  platform::NavigationType type = platform::NavigationType::LinkClicked) {
+                  platform::NavigationType type = platform::NavigationType::LinkClicked,
+                  std::optional<platform::NavigationFrame> frame = std::nullopt) {
         const std::size_t before = web().decisions().size();
-        web().simulateNavigation(url, type);
+        web().simulateNavigation(url, type, std::move(frame));
         EXPECT_GT(web().decisions().size(), before);
         return web().decisions().at(before).answer;
     }

@@ -135,6 +135,35 @@ TEST_F(PopupController, OtherLinksOpenOutsideOrGoThrough) {
     EXPECT_EQ(fakes.app().applicationHost().openedUrls().size(), 1u);
 }
 
+// The sender of a command is the document of the frame that navigates: inside the popup's own page, a
+// frame of another site or one whose document is not known gives no command; a frame of the game's
+// servers does.
+TEST_F(PopupController, CommandsOfAFrameActOnlyForADocumentOfTheGameServers) {
+    using Kind = platform::NavigationFrame::Kind;
+    const struct {
+        Kind kind;
+        const char* document;  // "" for none
+        bool trusted;
+    } cases[] = {
+        {Kind::Sub, "http://evil.example/ad", false},
+        {Kind::Sub, "", false},
+        {Kind::Unknown, "", false},
+        {Kind::Sub, "http://site.example/frame", true},
+        {Kind::Unknown, "http://pf.example/", true},
+    };
+    showPopup("101");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        const std::size_t openedBefore = fakes.app().applicationHost().openedUrls().size();
+        page().simulateNavigation("link:app_control@url=http://shop.example/item",
+                                  NavigationType::LinkClicked,
+                                  platform::NavigationFrame{c.kind, platform::WebOrigin::of(c.document)});
+        EXPECT_FALSE(page().decisions().back().answer);
+        EXPECT_EQ(fakes.app().applicationHost().openedUrls().size(), openedBefore + (c.trusted ? 1 : 0));
+    }
+    EXPECT_FALSE(popup->newPopupShown());
+}
+
 // Only a failure of the network strands the player behind the mask and the restart alert.
 TEST_F(PopupController, OnlyNetworkFailuresShowTheRestartAlert) {
     showPopup("101");

@@ -8,6 +8,7 @@
 //                                               "/to-pseudo-host" to kRedirectedCommand, "/to-link" to
 //                                               kRedirectedLink; "/missing" answers 404; "/slow" stays
 //                                               in flight
+//   std::string foreignUrl(path);               the same pages at an address of another origin
 //   std::string refusedUrl(), unknownHostUrl(); UrlRequest timingOutRequest();
 //   bool runUntil(predicate);                   turns the loop until it holds; false when it never did
 //   void runUntilIdle();                        turns the loop until nothing is left to do
@@ -49,8 +50,10 @@ class RecordingDelegate : public platform::WebViewBackendDelegate {
     std::function<bool(const UrlRequest&, NavigationType)> decide;
     std::function<void()> onStart;
 
-    bool webViewShouldStartLoad(const UrlRequest& request, NavigationType type) override {
+    bool webViewShouldStartLoad(const UrlRequest& request, NavigationType type,
+                                const platform::NavigationFrame& frame) override {
         events.push_back(decisionText(type, request.url));
+        frames.push_back(frame);
         return decide ? decide(request, type) : true;
     }
     void webViewDidStartLoad() override {
@@ -73,6 +76,8 @@ class RecordingDelegate : public platform::WebViewBackendDelegate {
     std::size_t ended() const { return count("did-finish") + count("did-fail"); }
 
     WebError lastError;
+    // The frame of each decision, in the order of the decisions.
+    std::vector<platform::NavigationFrame> frames;
 };
 
 inline std::string failText(int code, const std::string& domain = platform::UrlError::kDomain) {
@@ -459,6 +464,29 @@ TYPED_TEST_P(WebViewContract, RedirectsToCommandsAreNeverFetched) {
     }
 }
 
+// The decision hears the frame that navigates and its document: for the web view's own loads the main
+// frame with the page it shows, for a redirect the frame of the load with the address that redirected.
+TYPED_TEST_P(WebViewContract, DecisionsTellTheFrameAndItsDocument) {
+    using Kind = platform::NavigationFrame::Kind;
+    const auto frame = [](Kind kind, const std::string& url) {
+        return platform::NavigationFrame{kind, platform::WebOrigin::of(url)};
+    };
+    auto& web = *this->web;
+    auto& frames = this->delegate.frames;
+    web.loadRequest(get(this->harness.foreignUrl("/a")));
+    ASSERT_TRUE(this->runUntilEnded(1));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], (platform::NavigationFrame{Kind::Main, std::nullopt})) << "no page is shown yet";
+
+    frames.clear();
+    this->delegate.events.clear();
+    web.loadRequest(get(this->harness.url("/redirect")));
+    ASSERT_TRUE(this->runUntilEnded(1));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], frame(Kind::Main, this->harness.foreignUrl("/a")));
+    EXPECT_EQ(frames[1], frame(Kind::Main, this->harness.url("/redirect")));
+}
+
 TYPED_TEST_P(WebViewContract, ScrollViewStateIsKept) {
     auto& web = *this->web;
     EXPECT_TRUE(web.bounces());
@@ -601,7 +629,8 @@ REGISTER_TYPED_TEST_SUITE_P(WebViewContract, DecisionIsAskedForEveryNavigationAn
                             UrlErrorsUsePhoneCodes, CancelledLoadReportsCancelled,
                             DocumentUrlAnswersCommittedAddress, BackListAndReloadFollowCommittedPages,
                             RedirectsAskTheDecisionAgain, RedirectsToCommandsAreNeverFetched,
-                            ScrollViewStateIsKept, PageRequestsCarryRegisteredUserAgentAndOwnHeaders,
+                            DecisionsTellTheFrameAndItsDocument, ScrollViewStateIsKept,
+                            PageRequestsCarryRegisteredUserAgentAndOwnHeaders,
                             ClearedDelegateOrDestroyedBackendGetsNoCallbacks,
                             TextPagesStandAtTheirBaseAddressWithoutARequest, SeveralWebViewsLoadSideBySide);
 

@@ -36,6 +36,7 @@ class FakeHarness {
         return std::unique_ptr<Backend>(static_cast<Backend*>(factory_.makeWebView().release()));
     }
     std::string url(const std::string& path) const { return "http://site.test" + path; }
+    std::string foreignUrl(const std::string& path) const { return "http://foreign.test" + path; }
     std::string refusedUrl() const { return "http://site.test:9/"; }
     std::string unknownHostUrl() const { return "http://nowhere.invalid/"; }
     UrlRequest timingOutRequest() const { return webcontract::get("http://site.test/timeout"); }
