@@ -86,7 +86,9 @@ class UrlConnection {
 };
 
 // Loads URLs through the one shared cookie storage; cookies that an answer sets are stored before any
-// callback of that answer runs. Redirects are followed unless the request says otherwise. A header value
+// callback of that answer runs. A Cookie header of the request goes out with the storage's cookies for
+// the address (its own win over the storage's of the same name), to the request's own origin only.
+// Redirects are followed unless the request says otherwise. A header value
 // holding CR, LF or NUL is refused: the request fails (callback with BadUrl) and nothing is sent.
 class UrlLoader {
   public:

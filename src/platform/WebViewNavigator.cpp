@@ -294,6 +294,12 @@ WebError WebViewNavigator::urlError(int code, const std::string& description, co
     return error;
 }
 
+WebError WebViewNavigator::loadError(const UrlError& error, const std::string& url) {
+    WebError result = urlError(error.code, error.description, url);
+    result.domain = error.domain;
+    return result;
+}
+
 WebError WebViewNavigator::cancelledError(const std::string& url) {
     return urlError(UrlError::Cancelled, "cancelled", url);
 }
@@ -319,6 +325,7 @@ WebError WebViewNavigator::tooManyRedirectsError(const std::string& url) {
     return urlError(UrlError::HttpTooManyRedirects, "too many HTTP redirects", url);
 }
 
+// The cookies a request names itself are for its own origin: a redirect elsewhere goes without them.
 UrlRequest WebViewNavigator::redirectedRequest(const UrlRequest& from, int statusCode,
                                                const std::string& to) {
     UrlRequest next = from;
@@ -327,6 +334,8 @@ UrlRequest WebViewNavigator::redirectedRequest(const UrlRequest& from, int statu
         next.method = "GET";
         next.body.reset();
     }
+    if (WebOrigin::of(from.url) != WebOrigin::of(to))
+        std::erase_if(next.headers, [](const auto& header) { return sameName(header.first, "Cookie"); });
     return next;
 }
 

@@ -150,12 +150,14 @@ class WebViewNavigator {
     static bool isDocumentUrlScript(const std::string& script);
     // The failures that backends report in the same words.
     static WebError urlError(int code, const std::string& description, const std::string& url);
+    static WebError loadError(const UrlError& error, const std::string& url);
     static WebError cancelledError(const std::string& url);
     static WebError hostNotFoundError(const std::string& url);
     static WebError cannotShowError(const std::string& url);
     static WebError interruptedError(const std::string& url);
     static WebError tooManyRedirectsError(const std::string& url);
-    // The request a redirect answer sends the load on to: only 307 and 308 keep the method and body.
+    // The request a redirect answer sends the load on to: only 307 and 308 keep the method and body, and
+    // the request's own cookies stay only while the address stays on their origin.
     static UrlRequest redirectedRequest(const UrlRequest& from, int statusCode, const std::string& to);
     // The request's own value of a header, found without regard to case; none when it has none.
     static const std::string* headerValue(const UrlRequest& request, const std::string& name);

@@ -77,6 +77,42 @@ TEST_F(WebViewCookieTest, PageCookiesReachTheStoreWithoutEcho) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// WebKit keeps a Cookie header only from its own jar, so a request with cookies of its own (the start
+// page with the stored session) reaches the wire through the app's loader, with the store's cookies;
+// WebKit then shows the answer as that address's page, and the cookies it sets are everybody's.
+TEST_F(WebViewCookieTest, ARequestsOwnCookiesReachTheWireWithTheStores) {
+    harness.server().setPage(
+        "/start", {200,
+                   "<html><body><script>document.title = 'shown ' + document.cookie;"
+                   "</script></body></html>",
+                   {{"Set-Cookie", "restored=r1; Path=/"}, {"Content-Type", "text/html; charset=utf-8"}},
+                   false});
+    platform::Cookie stored;
+    stored.name = "native";
+    stored.value = "n1";
+    stored.domain = "127.0.0.1";
+    harness.platform().cookieStorage().setCookie(stored);
+    platform::UrlRequest request = webcontract::get(harness.url("/start"));
+    request.headers = {{"Cookie", "TVX_LOGIN_SESSION=s1; CakeCookie[guest_uid]=gu1"}};
+    web->loadRequest(request);
+    ASSERT_TRUE(harness.runUntil([&] { return delegate.ended() >= 1; }));
+    EXPECT_EQ(delegate.events,
+              (std::vector<std::string>{
+                  webcontract::decisionText(platform::NavigationType::Other, harness.url("/start")),
+                  "did-start", "did-finish"}));
+    EXPECT_EQ(harness.server().received().back().header("Cookie"),
+              "TVX_LOGIN_SESSION=s1; CakeCookie[guest_uid]=gu1; native=n1");
+    EXPECT_EQ(web->committedUrl(), harness.url("/start"));
+    EXPECT_EQ(web->pageStatusCode(), 200);
+    EXPECT_TRUE(harness.runScriptUntilTitle(*web, "", "shown native=n1; restored=r1"));
+    EXPECT_TRUE(storeHas("restored"));
+    EXPECT_FALSE(storeHas("TVX_LOGIN_SESSION")) << "the request's own cookies are not stored";
+
+    // The page's next load is WebKit's own and carries the store's cookies only.
+    show("/a");
+    EXPECT_EQ(harness.server().received().back().header("Cookie"), "native=n1; restored=r1");
+}
+
 TEST_F(WebViewCookieTest, ClearingTheUrlCacheEmptiesBothCaches) {
     platform::GtkUrlCache cache(harness.engine(), &harness.platform().urlCache());
     cache.removeAllCachedResponses();

@@ -2,6 +2,7 @@
 // check, the platform's start-up notices and, from the notes, straight to the game screen.
 
 #include <algorithm>
+#include <filesystem>
 
 #include "e2e/support/E2eTest.h"
 
@@ -31,6 +32,14 @@ class SecondLaunchTest : public E2eTest {
 
     std::size_t firstRunRequests_ = 0;
 };
+
+// "name=value" of the cookie of that name in a Cookie header, "" without one.
+std::string cookiePair(const std::string& header, const std::string& name) {
+    const auto at = header.find(name + "=");
+    if (at == std::string::npos || (at > 0 && header[at - 1] != ' '))
+        return "";
+    return header.substr(at, header.find(';', at) - at);
+}
 
 std::ptrdiff_t position(const std::vector<std::string>& lines, const std::string& line) {
     const auto found = std::find(lines.begin(), lines.end(), line);
@@ -139,6 +148,58 @@ TEST_F(SecondLaunchTest, AnSnsIdWithALineBreakLocksNobodyOut) {
         const std::string agent = request.value("headers", json::object()).value("User-Agent", "");
         EXPECT_NE(agent.find("; OpensocialOwnerId/unknown/;"), std::string::npos) << request.dump();
     }
+}
+
+// The cookie store lost, the user record kept (the platform still knows the session, so the launch keeps
+// the record): the notes lead to the start page with the stored session as cookies of the session's
+// names, and the platform sets them again, so the app's later requests carry the session once more.
+TEST_F(SecondLaunchTest, StartPageCarriesTheStoredSessionAndThePlatformRestoresIt) {
+    playFirstRun();
+    const auto first = server().requests();
+    const auto page = std::find_if(first.rbegin(), first.rend(), [](const json& request) {
+        return request.value("path", "").rfind("/mypage/top", 0) == 0;
+    });
+    ASSERT_NE(page, first.rend());
+    const std::string session = page->value("headers", json::object()).value("Cookie", "");
+    ASSERT_NE(session.find("TVX_LOGIN_SESSION="), std::string::npos) << session;
+    for (const char* name :
+         {"Cookies.sqlite", "Cookies.sqlite-wal", "Cookies.sqlite-shm", "CookieOrder.json"})
+        std::filesystem::remove(dataDir() + "/Library/Preferences/" + name);
+    ASSERT_TRUE(server().setFault("ios_app/session_check", R"(json:{"status":"1"})"));
+
+    startDriver();
+    driver().command("events");
+    ASSERT_TRUE(driver().command("tap tag:1").value("ok", false));
+    EXPECT_EQ(Answers::screenEvents(driver().command("events")),
+              std::vector<std::string>{"TavrineViewController"});
+    const auto sent = server().requests();
+    const auto start = std::find_if(sent.begin(), sent.end(), [](const json& request) {
+        return request.value("path", "") == "/ios_app/showApp?app_id=17";
+    });
+    ASSERT_NE(start, sent.end()) << "the start page was not asked for";
+    const std::string carried = start->value("headers", json::object()).value("Cookie", "");
+    for (const char* name :
+         {"TVX_LOGIN_SESSION", "CakeCookie[guest_uid]", "CakeCookie[AUTH_KEY]", "PHPSESSID"}) {
+        const std::string pair = cookiePair(session, name);
+        ASSERT_FALSE(pair.empty()) << name;
+        EXPECT_NE(carried.find(pair), std::string::npos) << name << " in " << carried;
+    }
+    EXPECT_NE(carried.find("e_callback_url="), std::string::npos) << carried;
+
+    // The restored cookies are in the store: the next page of the platform carries them.
+    ASSERT_TRUE(
+        driver().command("navigate " + server().platformUrl() + "contact/showTopContact").value("ok", false));
+    // The page's footer may ask for the user's status after it, so the page's request is looked for.
+    const auto afterwards = server().requests();
+    const auto later = std::find_if(afterwards.rbegin(), afterwards.rend(), [](const json& request) {
+        return request.value("path", "") == "/contact/showTopContact";
+    });
+    ASSERT_NE(later, afterwards.rend()) << "the platform page was not asked for";
+    EXPECT_NE(later->value("headers", json::object())
+                  .value("Cookie", "")
+                  .find(cookiePair(session, "TVX_LOGIN_SESSION")),
+              std::string::npos);
+    quitDriver();
 }
 
 }  // namespace

@@ -48,13 +48,12 @@ std::vector<std::string> DemoPlayer::sessionCookies(const std::string& snsId) {
 }
 
 std::vector<std::string> DemoPlayer::restoredSessionCookies(const Request& request) {
-    auto header = [&request](const std::string& name) { return request.header(name); };
-    if (!request.cookie("TVX_LOGIN_SESSION").empty() || header("TVX_LOGIN_SESSION").empty())
+    if (request.cookie("TVX_LOGIN_SESSION").empty())
         return {};
     std::vector<std::string> cookies;
     for (const char* name : kSessionNames) {
-        std::string value = header(name);
-        // Only plain token values go back into a Set-Cookie field, so a header cannot add attributes.
+        std::string value = request.cookie(name);
+        // Only plain token values go back into a Set-Cookie field, so a request cannot add attributes.
         bool plain = std::all_of(value.begin(), value.end(),
                                  [](unsigned char c) { return g_ascii_isalnum(c) || c == '-' || c == '_'; });
         if (!value.empty() && plain)

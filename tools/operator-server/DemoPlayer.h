@@ -18,8 +18,9 @@ class DemoPlayer {
 
     // The four platform session cookies of a newly started, recovered or transferred session.
     static std::vector<std::string> sessionCookies(const std::string& snsId);
-    // The same cookies with the values the request carried in header fields (the start page request made
-    // from the app's stored session), or nothing when it carried no session that way.
+    // The same cookies set again with the values the request carried as cookies (the start page request
+    // made from the app's stored session), so that they last in the player's cookie store; nothing when
+    // the request carried no session.
     static std::vector<std::string> restoredSessionCookies(const Request& request);
     static std::string vsidCookie();
 

@@ -125,23 +125,29 @@ void GtkWebViewBackend::loadEnded(std::uint64_t id, bool stopFetch) {
     releaseIo(id);
     if (!fetch_ || fetch_->id != id)
         return;
-    const bool stopEngine = stopFetch && fetch_->stage != Stage::Waiting;
+    const bool stopEngine = stopFetch && fetch_->stage != Stage::Waiting && fetch_->stage != Stage::Fetching;
     fetch_.reset();
     if (stopEngine)
         webkit_web_view_stop_loading(view_);
 }
 
 void GtkWebViewBackend::handOff(std::uint64_t id) {
-    if (!fetch_ || fetch_->id != id || fetch_->stage != Stage::Waiting)
+    if (!fetch_ || fetch_->id != id || fetch_->stage != Stage::Waiting ||
+        waitingForCookies(&GtkWebViewBackend::handOff, id))
         return;
-    if (cookieSync_ && !cookieSync_->settled()) {
-        cookieSync_->afterSettled([this, id, token = lifetime()] {
-            if (!token.expired())
-                handOff(id);
-        });
-        return;
-    }
     handToEngine(id);
+}
+
+// A step of a load that WebKit takes on waits until WebKit has every cookie the store took before it; it
+// then runs again.
+bool GtkWebViewBackend::waitingForCookies(void (GtkWebViewBackend::*step)(std::uint64_t), std::uint64_t id) {
+    if (!cookieSync_ || cookieSync_->settled())
+        return false;
+    cookieSync_->afterSettled([this, step, id, token = lifetime()] {
+        if (!token.expired())
+            (this->*step)(id);
+    });
+    return true;
 }
 
 void GtkWebViewBackend::handToEngine(std::uint64_t id) {
@@ -149,6 +155,10 @@ void GtkWebViewBackend::handToEngine(std::uint64_t id) {
     if (!load)
         return;
     const UrlRequest& request = load->navigation.request;
+    if (WebViewNavigator::headerValue(request, "Cookie")) {
+        fetchWithOwnCookies(id, request);
+        return;
+    }
     applyUserAgent(&request);
     fetch_->stage = Stage::Handed;
     switch (load->navigation.action) {

@@ -17,6 +17,7 @@
 #include "platform/gtk/GtkViewMirrorWidgetSource.h"
 #include "platform/gtk/GtkWebViewFrameCheck.h"
 #include "platform/linux/LinuxRunLoop.h"
+#include "platform/linux/LoaderPageFetch.h"
 #include "platform/linux/LoopWebViewEngine.h"
 
 namespace platform {
@@ -72,14 +73,19 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
     bool awaitingPageStart() const { return pagePending_.has_value(); }
 
   private:
-    // Where a load stands with WebKit: not yet handed over, handed over, shown through a form page that
-    // posts it, let through WebKit's decision, reported started.
-    enum class Stage { Waiting, Handed, Posting, Decided, Started };
+    // Where a load stands with WebKit: not yet handed over, fetched by the app's loader, handed over,
+    // shown through a form page that posts it, let through WebKit's decision, reported started.
+    enum class Stage { Waiting, Fetching, Handed, Posting, Decided, Started };
     // What this backend holds for the load in flight.
     struct Fetch {
         std::uint64_t id = 0;
         Stage stage = Stage::Waiting;
         TimerHandle timeout;
+        // A request with cookies of its own: the app's loader fetches it and WebKit shows the answer.
+        std::unique_ptr<LoaderPageFetch> page;
+        UrlResponse answer;
+        Bytes body;
+        bool shownFromFetch = false;
     };
 
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -96,8 +102,12 @@ class GtkWebViewBackend : public WebViewBackend, public GtkViewMirrorWidgetSourc
     // WebKit's start.
     void goAhead(WebViewNavigation navigation, bool madeByPage);
     void handOff(std::uint64_t id);
+    bool waitingForCookies(void (GtkWebViewBackend::*step)(std::uint64_t), std::uint64_t id);
     void handToEngine(std::uint64_t id);
     void armTimeout(std::uint64_t id);
+    void fetchWithOwnCookies(std::uint64_t id, const UrlRequest& request);
+    void showFetched(std::uint64_t id);
+    UrlRequest asWebKitSendsIt(UrlRequest request) const;
 
     void loadBegan(std::uint64_t id) override;
     void fetch(std::uint64_t id, const WebViewNavigation&) override { handOff(id); }

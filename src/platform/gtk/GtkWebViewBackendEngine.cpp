@@ -177,6 +177,8 @@ bool GtkWebViewBackend::takeOwnDecision(WebKitNavigationAction* action) {
         return true;
     }
     const bool expected = [&] {
+        if (fetch_->shownFromFetch)
+            return type == WEBKIT_NAVIGATION_TYPE_OTHER;
         switch (load->navigation.action) {
             case WebViewNavigationAction::Reload:
                 return type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
@@ -297,7 +299,9 @@ const WebViewNavigator::Load* GtkWebViewBackend::engineLoad(std::initializer_lis
 void GtkWebViewBackend::engineStarted() {
     if (const WebViewNavigator::Load* load = engineLoad({Stage::Decided})) {
         fetch_->stage = Stage::Started;
-        navigator_.started(load->id, WebViewNavigator::Report::Later);
+        // A page fetched by the app's loader reported its start when the fetch began.
+        if (!load->started)
+            navigator_.started(load->id, WebViewNavigator::Report::Later);
     } else if (pagePending_) {
         // The page's own navigation has become a main-frame load: it takes the place of the current one.
         WebViewNavigation navigation = std::move(*pagePending_);
@@ -316,8 +320,9 @@ void GtkWebViewBackend::engineCommitted() {
     const char* uri = webkit_web_view_get_uri(view_);
     const UrlRequest shownAgainBy =
         committedRequestOf(load->navigation.request, uri ? uri : load->navigation.request.url);
-    int statusCode = 0;
-    if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view_))
+    int statusCode = fetch_->shownFromFetch ? fetch_->answer.statusCode : 0;
+    if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view_);
+        resource && !fetch_->shownFromFetch)
         if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
             statusCode = static_cast<int>(webkit_uri_response_get_status_code(response));
     fetch_->timeout.cancel();

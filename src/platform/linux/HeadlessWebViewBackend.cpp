@@ -1,25 +1,8 @@
 #include "platform/linux/HeadlessWebViewBackend.h"
 
-#include <glib.h>
-
-#include <algorithm>
-#include <iterator>
-
-#include "platform/Platform.h"
-#include "platform/linux/HeadlessWebViewTransfer.h"
-
 namespace platform {
 
 namespace {
-
-WebError webErrorOf(const UrlError& error, const std::string& url) {
-    WebError result;
-    result.domain = error.domain;
-    result.code = error.code;
-    result.description = error.description;
-    result.failingUrl = url;
-    return result;
-}
 
 // The request that shows a committed page again. After a redirect the loader has fetched the final
 // address, so the page is shown again with a plain GET of it.
@@ -31,29 +14,6 @@ UrlRequest committedRequest(const UrlRequest& request, const std::string& url) {
     again.method = "GET";
     again.body.reset();
     return again;
-}
-
-// The absolute address a redirect answer sends the request on to, resolved against the request's; none
-// for any other answer (a redirect status without a usable Location is a page like any other).
-std::optional<std::string> redirectTarget(const std::string& from, const UrlResponse& response) {
-    static constexpr int kRedirects[] = {301, 302, 303, 307, 308};
-    if (std::find(std::begin(kRedirects), std::end(kRedirects), response.statusCode) == std::end(kRedirects))
-        return std::nullopt;
-    const std::string* location = nullptr;
-    for (const auto& [name, value] : response.headers)
-        if (g_ascii_strcasecmp(name.c_str(), "Location") == 0)
-            location = &value;
-    if (!location || location->empty())
-        return std::nullopt;
-    // Escapes stay as the server wrote them, as the engine keeps them.
-    constexpr auto kFlags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY |
-                                                   G_URI_FLAGS_ENCODED_FRAGMENT | G_URI_FLAGS_HAS_PASSWORD);
-    gchar* resolved = g_uri_resolve_relative(from.c_str(), location->c_str(), kFlags, nullptr);
-    if (!resolved)
-        return std::nullopt;
-    std::string target = resolved;
-    g_free(resolved);
-    return target;
 }
 
 }  // namespace
@@ -83,9 +43,21 @@ void HeadlessWebViewBackend::fetch(std::uint64_t id, const WebViewNavigation& na
             showHtml(id);
             return true;
         });
-    } else {
-        open(id, navigation.request);
+        navigator_.started(id, WebViewNavigator::Report::Now);
+        return;
     }
+    LoaderPageFetch::Handlers handlers;
+    handlers.prepare = [](UrlRequest request) {
+        return WebViewNavigator::withRegisteredUserAgent(std::move(request));
+    };
+    handlers.answered = [this, id](const UrlResponse& response) {
+        commit(id, response.statusCode, response.url);
+    };
+    handlers.data = [this, id](const Bytes& chunk) { received(id, chunk); };
+    handlers.finished = [this, id] { finished(id); };
+    handlers.failed = [this, id](const UrlError& error) { failed(id, error); };
+    fetch_ = std::make_unique<LoaderPageFetch>(loop_, navigator_, id, std::move(handlers));
+    fetch_->start(navigation.request);
     navigator_.started(id, WebViewNavigator::Report::Now);
 }
 
@@ -99,64 +71,10 @@ void HeadlessWebViewBackend::showHtml(std::uint64_t id) {
     finished(id);
 }
 
-// Each request of a load, its redirects included, is one transfer of the shared loader, which follows
-// no redirect itself: the decision is asked for each one first.
-void HeadlessWebViewBackend::open(std::uint64_t id, const UrlRequest& request) {
-    fetch_.emplace();
-    fetch_->id = id;
-    HeadlessWebViewTransfer::Handlers handlers;
-    handlers.response = [this, id](const UrlResponse& response) { answered(id, response); };
-    handlers.data = [this, id](const Bytes& chunk) { received(id, chunk); };
-    handlers.finish = [this, id] { finished(id); };
-    handlers.fail = [this, id](const UrlError& error) { failed(id, error); };
-    fetch_->transfer = std::make_shared<HeadlessWebViewTransfer>(std::move(handlers));
-    UrlLoader* loader = platform::current().urlLoader;
-    if (!loader) {
-        post([this, id] {
-            UrlError error;
-            error.description = "no URL loader is installed";
-            failed(id, error);
-            return true;
-        });
-        return;
-    }
-    UrlRequest sent = WebViewNavigator::withRegisteredUserAgent(request);
-    sent.followsRedirects = false;
-    fetch_->transfer->open(*loader, sent);
-}
-
-void HeadlessWebViewBackend::answered(std::uint64_t id, const UrlResponse& response) {
-    const WebViewNavigator::Load* load = navigator_.load(id);
-    if (!load)
-        return;
-    const auto next = redirectTarget(load->navigation.request.url, response);
-    if (!next) {
-        commit(id, response.statusCode, response.url);
-        return;
-    }
-    // The redirect's own body is not wanted; its transfer goes before the decision is asked.
-    retire();
-    const UrlRequest request =
-        WebViewNavigator::redirectedRequest(load->navigation.request, response.statusCode, *next);
-    if (navigator_.redirect(id, request, WebViewNavigator::Report::Now))
-        open(id, request);
-}
-
 void HeadlessWebViewBackend::loadEnded(std::uint64_t id, bool) {
     releaseIo(id);
-    if (fetch_ && fetch_->id == id)
-        retire();
-}
-
-// The transfer may be the caller (a load ends inside its own callback), so it goes on a later turn.
-void HeadlessWebViewBackend::retire() {
-    if (!fetch_)
-        return;
-    if (auto transfer = std::move(fetch_->transfer)) {
-        transfer->detach();
-        loop_.post([transfer = std::move(transfer)] {});
-    }
-    fetch_.reset();
+    if (fetch_ && fetch_->loadId() == id)
+        fetch_.reset();
 }
 
 void HeadlessWebViewBackend::commit(std::uint64_t id, int statusCode, const std::string& url) {
@@ -182,7 +100,8 @@ void HeadlessWebViewBackend::finished(std::uint64_t id) {
 void HeadlessWebViewBackend::failed(std::uint64_t id, const UrlError& error) {
     const WebViewNavigator::Load* load = navigator_.load(id);
     if (load)
-        navigator_.failed(id, webErrorOf(error, load->navigation.request.url), WebViewNavigator::Report::Now);
+        navigator_.failed(id, WebViewNavigator::loadError(error, load->navigation.request.url),
+                          WebViewNavigator::Report::Now);
 }
 
 }  // namespace platform

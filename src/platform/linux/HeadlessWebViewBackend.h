@@ -11,11 +11,10 @@
 #include "platform/WebViewBackend.h"
 #include "platform/WebViewNavigator.h"
 #include "platform/linux/LinuxRunLoop.h"
+#include "platform/linux/LoaderPageFetch.h"
 #include "platform/linux/LoopWebViewEngine.h"
 
 namespace platform {
-
-class HeadlessWebViewTransfer;
 
 // A web view without a display: main-frame pages come through the shared URL loader (and so share the
 // cookie storage with the app's own requests), with the registered user agent unless the request names
@@ -60,27 +59,18 @@ class HeadlessWebViewBackend : public WebViewBackend, private LoopWebViewEngine 
     void keepRegistration(Subscription registration) { registration_ = std::move(registration); }
 
   private:
-    // What this backend holds for the load in flight.
-    struct Fetch {
-        std::uint64_t id = 0;
-        std::shared_ptr<HeadlessWebViewTransfer> transfer;
-    };
-
     void fetch(std::uint64_t id, const WebViewNavigation& navigation) override;
     void loadEnded(std::uint64_t id, bool stopFetch) override;
     void pageCommitted(std::uint64_t) override { pageBody_.clear(); }
 
     void showHtml(std::uint64_t id);
-    void open(std::uint64_t id, const UrlRequest& request);
-    void answered(std::uint64_t id, const UrlResponse& response);
-    void retire();
     void commit(std::uint64_t id, int statusCode, const std::string& url);
     void received(std::uint64_t id, const Bytes& chunk);
     void finished(std::uint64_t id);
     void failed(std::uint64_t id, const UrlError& error);
 
     WebViewNavigator navigator_{*this, {}};
-    std::optional<Fetch> fetch_;
+    std::unique_ptr<LoaderPageFetch> fetch_;
     Bytes pageBody_;
     std::pair<double, double> contentOffset_{0, 0};
     bool bounces_ = true;

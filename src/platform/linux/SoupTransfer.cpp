@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/linux/SoupErrorMap.h"
 
@@ -49,7 +52,54 @@ std::optional<UrlError> urlRefusal(const std::string& url) {
     return std::nullopt;
 }
 
+std::string originOf(GUri* uri) {
+    const char* host = g_uri_get_host(uri);
+    return std::string(g_uri_get_scheme(uri)) + "://" + (host ? host : "") + ":" +
+           std::to_string(g_uri_get_port(uri));
+}
+
 }  // namespace
+
+std::string SoupTransfer::mergedCookieHeader(const char* jarHeader, const std::string& own) {
+    std::vector<std::string> pairs;
+    std::vector<std::string> ownNames;
+    const auto split = [](const std::string& header, const std::function<void(const std::string&)>& each) {
+        for (std::size_t at = 0; at < header.size();) {
+            const auto end = std::min(header.find(';', at), header.size());
+            const auto first = header.find_first_not_of(' ', at);
+            if (first < end)
+                each(header.substr(first, end - first));
+            at = end + 1;
+        }
+    };
+    const auto nameOf = [](const std::string& pair) { return pair.substr(0, pair.find('=')); };
+    split(own, [&](const std::string& pair) {
+        pairs.push_back(pair);
+        ownNames.push_back(nameOf(pair));
+    });
+    if (jarHeader) {
+        split(jarHeader, [&](const std::string& pair) {
+            if (std::find(ownNames.begin(), ownNames.end(), nameOf(pair)) == ownNames.end())
+                pairs.push_back(pair);
+        });
+    }
+    std::string merged;
+    for (const std::string& pair : pairs)
+        merged += (merged.empty() ? "" : "; ") + pair;
+    return merged;
+}
+
+// The request's own cookies go only to its own origin, never to the host of a redirect that leads
+// elsewhere; a cookie of its own wins over the jar's of the same name.
+void SoupTransfer::onStarting(SoupMessage* message, gpointer data) {
+    auto& self = *static_cast<SoupTransfer*>(data);
+    if (originOf(soup_message_get_uri(message)) != self.ownOrigin_)
+        return;
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+    const std::string merged =
+        mergedCookieHeader(soup_message_headers_get_one(headers, "Cookie"), self.ownCookies_);
+    soup_message_headers_replace(headers, "Cookie", merged.c_str());
+}
 
 std::optional<UrlError> SoupTransfer::refusal(const UrlRequest& request) {
     if (request.url.find('\0') != std::string::npos)
@@ -75,8 +125,10 @@ SoupTransfer::SoupTransfer(SoupSession* session, LinuxRunLoop& loop, Handlers ha
 SoupTransfer::~SoupTransfer() {
     disarmTimeout();
     closeStream();
-    if (message_)
+    if (message_) {
+        g_signal_handlers_disconnect_by_data(message_, this);
         g_object_unref(message_);
+    }
     g_object_unref(cancellable_);
 }
 
@@ -114,8 +166,18 @@ void SoupTransfer::send(const UrlRequest& request) {
         return;
     }
     SoupMessageHeaders* headers = soup_message_get_request_headers(message_);
-    for (const auto& [name, value] : request.headers)
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    for (const auto& [name, value] : request.headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "Cookie") == 0)
+            ownCookies_ += (ownCookies_.empty() ? "" : "; ") + value;
+        else
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    if (!ownCookies_.empty()) {
+        ownOrigin_ = originOf(uri);
+        // The cookie jar sets the Cookie header as the message starts, replacing or dropping one given
+        // here, so the request's own cookies join the jar's after it has done so.
+        g_signal_connect_after(message_, "starting", G_CALLBACK(onStarting), this);
+    }
     if (request.body) {
         // The body goes out exactly as given. Like the phone platform's URL loading, a body that the
         // caller gave no Content-Type is labelled as URL-encoded form data, which servers expect.

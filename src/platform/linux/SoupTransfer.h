@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/UrlLoader.h"
 #include "platform/linux/LinuxRunLoop.h"
@@ -38,6 +39,9 @@ class SoupTransfer : public std::enable_shared_from_this<SoupTransfer> {
 
     // The reason a request cannot be sent, checked before anything goes out.
     static std::optional<UrlError> refusal(const UrlRequest& request);
+    // The Cookie header of a request that names cookies of its own: those first, then the jar's of other
+    // names.
+    static std::string mergedCookieHeader(const char* jarHeader, const std::string& own);
 
   private:
     SoupTransfer(SoupSession* session, LinuxRunLoop& loop, Handlers handlers, std::size_t maxBodyBytes);
@@ -55,6 +59,7 @@ class SoupTransfer : public std::enable_shared_from_this<SoupTransfer> {
     void failWith(const UrlError& error);
     void end();
 
+    static void onStarting(SoupMessage* message, gpointer self);
     static void onSent(GObject* source, GAsyncResult* result, gpointer self);
     static void onRead(GObject* source, GAsyncResult* result, gpointer self);
     void timedOut();
@@ -73,6 +78,9 @@ class SoupTransfer : public std::enable_shared_from_this<SoupTransfer> {
     std::optional<TimerId> timeout_;
     double timeoutSeconds_ = 60;
     bool timedOut_ = false;
+    // The request's own Cookie header, and the origin it belongs to.
+    std::string ownCookies_;
+    std::string ownOrigin_;
     bool done_ = false;
 };
 

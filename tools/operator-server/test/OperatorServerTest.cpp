@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gio/gio.h>
@@ -39,13 +40,16 @@ void collectSetCookie(const char* name, const char* value, gpointer data) {
 
 // Sends a request the way the app does: the body as given, without a content type.
 Answer request(SoupSession* session, const std::string& method, const std::string& url,
-               const std::string& body = "") {
+               const std::string& body = "",
+               const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     Answer answer;
     SoupMessage* message = soup_message_new(method.c_str(), url.c_str());
     if (!message) {
         answer.error = "bad URL " + url;
         return answer;
     }
+    for (const auto& [name, value] : headers)
+        soup_message_headers_append(soup_message_get_request_headers(message), name.c_str(), value.c_str());
     if (!body.empty()) {
         GBytes* bytes = g_bytes_new(body.data(), body.size());
         soup_message_set_request_body_from_bytes(message, nullptr, bytes);
@@ -238,6 +242,23 @@ TEST_F(OperatorServerTest, GameStartOpensASessionThatLaterRequestsCarry) {
     request(session_, "GET", server_.siteUrl() + "/battle/top");
     EXPECT_EQ(cookieValue(jar, "vsid"), vsid);
     g_object_unref(jar);
+}
+
+// The start page takes back the session that the app stored and sends as cookies of the session's names,
+// and sets those cookies again; header fields of those names carry no session.
+TEST_F(OperatorServerTest, StartPageRestoresTheSessionItsRequestCarriesAsCookies) {
+    const std::string page = server_.platformUrl() + "ios_app/showApp?app_id=17";
+    const std::string tail = "; Path=/; Max-Age=31536000; HttpOnly";
+    Answer restored = request(session_, "GET", page, "",
+                              {{"Cookie",
+                                "TVX_LOGIN_SESSION=s1; CakeCookie[guest_uid]=gu12345678; "
+                                "CakeCookie[AUTH_KEY]=k1; PHPSESSID=p1,Domain=evil; e_vsid=v1"}});
+    EXPECT_EQ(restored.status, 200u);
+    EXPECT_EQ(restored.setCookies,
+              (std::vector<std::string>{"TVX_LOGIN_SESSION=s1" + tail, "CakeCookie[AUTH_KEY]=k1" + tail,
+                                        "CakeCookie[guest_uid]=gu12345678" + tail}))
+        << "a value that would add attributes stays out";
+    EXPECT_TRUE(request(session_, "GET", page, "", {{"TVX_LOGIN_SESSION", "s1"}}).setCookies.empty());
 }
 
 TEST_F(OperatorServerTest, SessionCookiesFollowTheAnswerThatIsSent) {

@@ -60,6 +60,33 @@ TEST_F(HeadlessWebViewTest, PagesShareTheCookieStorage) {
     EXPECT_THAT(cookie->second, ::testing::HasSubstr("CakeCookie[guest_uid]=g1"));
 }
 
+// A request that names cookies of its own (the start page with the stored session) sends them with the
+// storage's, its own winning, though the storage's cookie jar would replace or drop the header.
+TEST_F(HeadlessWebViewTest, RequestsOwnCookiesGoWithTheStorages) {
+    platform::Cookie stored;
+    stored.domain = "127.0.0.1";
+    for (const auto& [name, value] : {std::pair{"vsid", "jar"}, std::pair{"PHPSESSID", "p0"}}) {
+        stored.name = name;
+        stored.value = value;
+        platform::current().cookieStorage->setCookie(stored);
+    }
+    UrlRequest request = get(harness.url("/a"));
+    request.headers = {{"Cookie", "TVX_LOGIN_SESSION=s1; PHPSESSID=p1"}};
+    const auto sentCookie = [&] {
+        for (const auto& [name, value] : lastReceived().headers)
+            if (name == "Cookie")
+                return value;
+        return std::string();
+    };
+    load(request);
+    EXPECT_EQ(sentCookie(), "TVX_LOGIN_SESSION=s1; PHPSESSID=p1; vsid=jar");
+    // A reload sends them again.
+    delegate.events.clear();
+    web->reload();
+    ASSERT_TRUE(harness.runUntil([&] { return delegate.ended() == 1; }));
+    EXPECT_EQ(sentCookie(), "TVX_LOGIN_SESSION=s1; PHPSESSID=p1; vsid=jar");
+}
+
 // The driver reads the page's status and body; a request with a method and body goes as given.
 TEST_F(HeadlessWebViewTest, KeepsCommittedPageForTheDriver) {
     harness.server().setPage("/popup", {200, "<p>notice 7</p>", {}, false});

@@ -74,6 +74,40 @@ TEST_F(LinuxCookieStorageTest, AnAnswersCookiesAreStoredBeforeItsCompletionAndSe
     EXPECT_EQ(server.received()[2].header("Cookie"), "sid=1; hop=2");
 }
 
+// A request that names cookies of its own sends them whether the jar has cookies for the address (it
+// would replace the header) or none (it would drop it); its own win over the jar's, and they never go to
+// the host of a redirect elsewhere.
+TEST_F(LinuxCookieStorageTest, ARequestsOwnCookiesGoWithTheJarsToItsOriginOnly) {
+    const auto at = [&](const std::string& host, const std::string& path) {
+        std::string url = server.url(path);
+        return url.replace(url.find("127.0.0.1"), 9, host);
+    };
+    for (const char* path : {"/page", "/landing"})
+        server.on(path,
+                  [](SoupServerMessage* message, const auto&) { TestServer::respond(message, 200, ""); });
+    server.on("/away", [&](SoupServerMessage* message, const auto&) {
+        TestServer::respond(message, 302, "", {{"Location", at("localhost", "/landing")}});
+    });
+    storage->setCookie(cookie("sid", "1"));
+    storage->setCookie(cookie("vsid", "jar"));
+    const auto send = [&](const std::string& url, const std::string& own) {
+        UrlRequest request;
+        request.url = url;
+        request.headers = {{"Cookie", own}};
+        bool done = false;
+        loader.sendAsynchronous(request, [&](auto, Bytes, auto) { done = true; });
+        EXPECT_TRUE(loop.runUntil([&] { return done; }, kRealWait));
+        return server.received().back().header("Cookie");
+    };
+    EXPECT_EQ(send(server.url("/page"), "vsid=own; TVX_LOGIN_SESSION=s1"),
+              "vsid=own; TVX_LOGIN_SESSION=s1; sid=1");
+    EXPECT_EQ(send(at("localhost", "/page"), "TVX_LOGIN_SESSION=s1"), "TVX_LOGIN_SESSION=s1");
+    EXPECT_EQ(send(server.url("/away"), "TVX_LOGIN_SESSION=s1"), std::nullopt);
+    EXPECT_EQ(server.received().back().path, "/landing");
+    EXPECT_EQ(namesAndValues(storage->cookies()), (std::vector<std::string>{"sid=1", "vsid=jar"}))
+        << "the request's own cookies are not stored";
+}
+
 TEST_F(LinuxCookieStorageTest, NeverAcceptsNoCookieFromAnAnswer) {
     server.on("/login", [](SoupServerMessage* message, const auto&) {
         TestServer::respond(message, 200, "ok", {{"Set-Cookie", "sid=1; Path=/"}});

@@ -1,9 +1,11 @@
-// The game screen on WebKit: an in-page command acts only when the document in the frame that navigates
-// is of the game's servers. A game page may hold a frame of another site; that frame's commands are
-// not the page's.
+// The game screen on WebKit, with the pages of a test server as the game's two servers: the start page
+// of load option 2 carries the stored session, and an in-page command acts only when the document in the
+// frame that navigates is of the game's servers (a game page may hold a frame of another site, whose
+// commands are not the page's).
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,17 +16,19 @@
 #include "platform/ProgramState.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxAppServices.h"
+#include "platform/linux/LinuxCookieStorage.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Window.h"
+#include "title/AppTopViewController.h"
 
 namespace desktoptest {
 namespace {
 
 using platform::NavigationType;
 
-class GameCommandFrameTest : public ::testing::Test {
+class GameScreenWebKitTest : public ::testing::Test {
   protected:
-    GameCommandFrameTest()
+    GameScreenWebKitTest()
         : app_(harness.loop(), harness.platform().notificationCenter(), harness.platform().paths(),
                recordingHandlers()) {
         app_.fill(harness.platform().services());
@@ -34,7 +38,7 @@ class GameCommandFrameTest : public ::testing::Test {
         delegate_.setApAlbumBgm(AudioPlayer::initWithFilenameOfTypeDelegate(AudioPlayer::kAlbumBgm, "mp3"));
         servePages();
     }
-    ~GameCommandFrameTest() override {
+    ~GameScreenWebKitTest() override {
         window_.reset();
         platform::ui::Animator::shared().reset();
         harness.runUntilIdle();
@@ -74,12 +78,14 @@ class GameCommandFrameTest : public ::testing::Test {
     }
 
     // The game screen as the title screen hands it over, on the start page of the test's server.
-    void showGame() {
+    void showGame(int loadOption = TavrineViewController::LoadOptionStartPage,
+                  std::optional<StringDictionary> cookieDict = std::nullopt) {
         window_ = std::make_unique<platform::ui::Window>();
         window_->setRootViewController(std::make_unique<platform::ui::ViewController>());
         window_->makeKeyAndVisible();
         auto screen = std::make_unique<TavrineViewController>();
-        screen->setLoadOption(TavrineViewController::LoadOptionStartPage);
+        screen->setLoadOption(loadOption);
+        screen->setCookieDict(std::move(cookieDict));
         screen->setAppId("17");
         screen->setTvxPfUrl(harness.url("/pf/"));
         screen->setSiteUrl(harness.url(""));
@@ -117,7 +123,27 @@ class GameCommandFrameTest : public ::testing::Test {
     TavrineViewController* game_ = nullptr;
 };
 
-TEST_F(GameCommandFrameTest, CommandsOfAForeignFrameInAGamePageDoNothing) {
+TEST_F(GameScreenWebKitTest, StartPageOfLoadOptionTwoCarriesTheStoredSession) {
+    platform::Cookie stored;
+    stored.name = "vsid";
+    stored.value = "v1";
+    stored.domain = "127.0.0.1";
+    harness.platform().cookieStorage().setCookie(stored);
+    AppTopViewController::StoredSessionValues values;
+    values.sessionId = "s1";
+    values.guestUid = "gu12345678";
+    values.authKey = "k1";
+    values.phpsessId = "p1";
+    ASSERT_NO_FATAL_FAILURE(showGame(TavrineViewController::LoadOptionStartPageWithHeaders,
+                                     AppTopViewController::prepareCookieDict(values)));
+    const auto& sent = harness.server().received().back();
+    EXPECT_EQ(sent.path, "/pf/ios_app/showApp");
+    EXPECT_EQ(sent.header("Cookie"),
+              "TVX_LOGIN_SESSION=s1; CakeCookie[guest_uid]=gu12345678; "
+              "CakeCookie[AUTH_KEY]=k1; PHPSESSID=p1; vsid=v1");
+}
+
+TEST_F(GameScreenWebKitTest, CommandsOfAForeignFrameInAGamePageDoNothing) {
     ASSERT_NO_FATAL_FAILURE(showGame());
     ASSERT_NO_FATAL_FAILURE(openPage("/game/framed"));
     ASSERT_TRUE(harness.runScriptUntilTitle(web(), "", "ready"));
