@@ -34,23 +34,13 @@ WebError urlError(int code, const std::string& url) {
 
 }  // namespace
 
-FakeWebViewBackend::FakeWebViewBackend(std::shared_ptr<FakeWebViewSite> site) : site_(std::move(site)) {
+FakeWebViewBackend::FakeWebViewBackend(std::shared_ptr<FakeWebViewSite> site)
+    : WebViewNavigatorBackend(static_cast<WebViewNavigator::Engine&>(*this)), site_(std::move(site)) {
     if (!site_)
         site_ = std::make_shared<FakeWebViewSite>();
 }
 
 FakeWebViewBackend::~FakeWebViewBackend() = default;
-
-void FakeWebViewBackend::loadRequest(const UrlRequest& request) {
-    navigator_.navigate({request, NavigationType::Other, WebViewNavigationAction::Load, std::nullopt});
-}
-
-void FakeWebViewBackend::simulateNavigation(const std::string& url, NavigationType type,
-                                            std::optional<NavigationFrame> frame) {
-    UrlRequest request;
-    request.url = url;
-    navigator_.navigate({request, type, WebViewNavigationAction::Load, std::move(frame)});
-}
 
 std::string FakeWebViewBackend::stringByEvaluatingJavaScript(const std::string& script) {
     scripts_.push_back(script);

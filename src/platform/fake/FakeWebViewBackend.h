@@ -13,6 +13,7 @@
 #include "platform/Subscription.h"
 #include "platform/WebViewBackend.h"
 #include "platform/WebViewNavigator.h"
+#include "platform/WebViewNavigatorBackend.h"
 #include "platform/fake/FakeWebViewSite.h"
 
 namespace platform::fake {
@@ -30,7 +31,7 @@ struct FakeWebViewDecision {
 // steps until none is left. The decision is asked synchronously inside the navigating call, as the real
 // engine does; everything after it waits for the test. The entries simulate...() stand for the page
 // making a navigation. The navigation itself is the shared navigator's; this backend fetches the pages.
-class FakeWebViewBackend : public WebViewBackend, private WebViewNavigator::Engine {
+class FakeWebViewBackend : private WebViewNavigator::Engine, public WebViewNavigatorBackend {
   public:
     // A settle() that keeps finding work (a delegate reloading on every failure) ends after this many.
     static constexpr std::size_t kMaxStepsPerSettle = 10000;
@@ -40,20 +41,7 @@ class FakeWebViewBackend : public WebViewBackend, private WebViewNavigator::Engi
     FakeWebViewBackend(const FakeWebViewBackend&) = delete;
     FakeWebViewBackend& operator=(const FakeWebViewBackend&) = delete;
 
-    void setDelegate(WebViewBackendDelegate* delegate) override { navigator_.setDelegate(delegate); }
-    void loadRequest(const UrlRequest& request) override;
-    void loadHTMLString(const std::string& html, const std::string& baseUrl) override {
-        navigator_.loadHTMLString(html, baseUrl);
-    }
-    void reload() override { navigator_.reload(); }
-    void goBack() override { navigator_.goBack(); }
-    bool canGoBack() const override { return navigator_.canGoBack(); }
-    void stopLoading() override { navigator_.stop(); }
-    bool isLoading() const override { return navigator_.isLoading(); }
     std::string stringByEvaluatingJavaScript(const std::string& script) override;
-    std::string committedUrl() const override { return navigator_.committedUrl(); }
-    void setContentOffset(double x, double y) override { contentOffset_ = {x, y}; }
-    void setBounces(bool bounces) override { bounces_ = bounces; }
 
     // Runs the next step that has something to do; false when nothing is pending.
     bool deliverNext();
@@ -61,11 +49,8 @@ class FakeWebViewBackend : public WebViewBackend, private WebViewNavigator::Engi
     std::size_t settle();
     bool hasPendingSteps() const { return !steps_.empty(); }
 
-    // The page navigates: a link, a navigation of the given type, a script setting the location. Without
-    // a frame it is the main frame's, with the page it shows; a frame names another, and its document.
+    // The page navigates: a link, a script setting the location (simulateNavigation for any other).
     void simulateLinkClick(const std::string& url) { simulateNavigation(url, NavigationType::LinkClicked); }
-    void simulateNavigation(const std::string& url, NavigationType type,
-                            std::optional<NavigationFrame> frame = std::nullopt);
     void simulateScriptNavigation(const std::string& url) { simulateNavigation(url, NavigationType::Other); }
 
     WebViewBackendDelegate* delegate() const { return navigator_.delegate(); }
@@ -77,10 +62,7 @@ class FakeWebViewBackend : public WebViewBackend, private WebViewNavigator::Engi
     const std::vector<std::string>& scripts() const { return scripts_; }
     void clearLogs();
 
-    std::pair<double, double> contentOffset() const { return contentOffset_; }
-    bool bounces() const { return bounces_; }
-    // The body and status of the page committed last (0 and "" before the first).
-    int pageStatusCode() const { return navigator_.pageStatusCode(); }
+    // The body of the page committed last ("" before the first).
     const std::string& pageBody() const { return pageBody_; }
 
     // Held by the factory's list; ends the listing when the backend goes.
@@ -98,12 +80,9 @@ class FakeWebViewBackend : public WebViewBackend, private WebViewNavigator::Engi
     bool finish(std::uint64_t id);
     bool alive(const std::weak_ptr<int>& token) const { return !token.expired(); }
 
-    WebViewNavigator navigator_{*this, {}};
     std::shared_ptr<FakeWebViewSite> site_;
     std::deque<Step> steps_;
     std::string pageBody_;
-    std::pair<double, double> contentOffset_{0, 0};
-    bool bounces_ = true;
     std::vector<FakeWebViewDecision> decisions_;
     std::vector<UrlRequest> loads_;
     std::vector<std::string> scripts_;

@@ -18,20 +18,10 @@ UrlRequest committedRequest(const UrlRequest& request, const std::string& url) {
 
 }  // namespace
 
-HeadlessWebViewBackend::HeadlessWebViewBackend(LinuxRunLoop& loop) : LoopWebViewEngine(loop) {}
+HeadlessWebViewBackend::HeadlessWebViewBackend(LinuxRunLoop& loop)
+    : LoopWebViewEngine(loop), WebViewNavigatorBackend(static_cast<LoopWebViewEngine&>(*this)) {}
 
 HeadlessWebViewBackend::~HeadlessWebViewBackend() = default;
-
-void HeadlessWebViewBackend::loadRequest(const UrlRequest& request) {
-    navigator_.navigate({request, NavigationType::Other, WebViewNavigationAction::Load, std::nullopt});
-}
-
-void HeadlessWebViewBackend::simulateNavigation(const std::string& url, NavigationType type,
-                                                std::optional<NavigationFrame> frame) {
-    UrlRequest request;
-    request.url = url;
-    navigator_.navigate({request, type, WebViewNavigationAction::Load, std::move(frame)});
-}
 
 std::string HeadlessWebViewBackend::stringByEvaluatingJavaScript(const std::string& script) {
     return WebViewNavigator::isDocumentUrlScript(script) ? navigator_.committedUrl() : std::string();
