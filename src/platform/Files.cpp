@@ -34,6 +34,14 @@ bool isBelow(const std::string& path, std::string folder) {
            path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
+bool flushDescriptorOf(const char* path, int flags) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && flushed;
+}
+
 }  // namespace
 
 bool Files::makeDirectories(const std::string& path, int mode) {
@@ -112,6 +120,12 @@ bool Files::writeDurably(const std::string& path, const std::string& bytes, int 
         g_error_free(error);
     }
     return ok;
+}
+
+bool Files::flushToDisk(const std::string& path) {
+    g_autofree char* folder = g_path_get_dirname(path.c_str());
+    const bool file = flushDescriptorOf(path.c_str(), 0);
+    return flushDescriptorOf(folder, O_DIRECTORY) && file;
 }
 
 // GLib's consistent mode would still flush whenever an older file is replaced, so the rename is done here.

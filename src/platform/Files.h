@@ -27,6 +27,9 @@ class Files {
     // Files below the installed platform's caches folder can always be fetched or made again (the phone
     // may purge that folder at any time), so their writes are Replaceable; everything else is Durable.
     static Durability durabilityFor(const std::string& path);
+    // Flushes a file that is already in place, and the folder that holds its name, to the disk: what makes
+    // a Replaceable write durable later. False when either could not be flushed.
+    static bool flushToDisk(const std::string& path);
     static std::optional<std::string> read(const std::string& path);
     // Reads a file the app keeps. A folder (or anything else that is no file) where the file belongs is
     // set aside first, since no write could ever replace it; the result is then none, as for a missing

@@ -21,7 +21,9 @@ class UserDefaults {
     virtual void removeObjectForKey(const std::string& key) = 0;
     // Registered defaults are kept for the run only; a later registration of a key replaces the earlier.
     virtual void registerDefaults(const std::map<std::string, Value>& defaults) = 0;
-    // Writes the stored values to disk now; false when that failed.
+    // Writes the stored values to their file now, so that an end of the app, even a crash, loses none of
+    // them; the flush of the file to the disk, which a crash of the system needs, may follow a moment
+    // later and never blocks the caller. False when the write failed.
     virtual bool synchronize() = 0;
 
     // A string value as it is; a number as its decimal text; anything else gives none.

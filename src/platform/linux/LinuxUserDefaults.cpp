@@ -7,15 +7,19 @@
 namespace platform {
 
 LinuxUserDefaults::LinuxUserDefaults(const std::string& folder, LinuxRunLoop& loop)
-    : path_(folder + "/UserDefaults.json"), idleWrite_(loop, [this] {
-          if (dirty_)
-              write(Durability::Replaceable);
-      }) {
+    : path_(folder + "/UserDefaults.json"),
+      idleWrite_(loop,
+                 [this] {
+                     if (dirty_)
+                         write();
+                 }),
+      diskFlush_([path = path_] { return Files::flushToDisk(path); }) {
     load();
 }
 
 LinuxUserDefaults::~LinuxUserDefaults() {
     synchronize();
+    diskFlush_.wait();
 }
 
 void LinuxUserDefaults::load() {
@@ -64,19 +68,25 @@ void LinuxUserDefaults::changed() {
 }
 
 bool LinuxUserDefaults::synchronize() {
-    if (!dirty_ && durable_)
-        return true;
-    return write(Durability::Durable);
+    if (dirty_ && !write())
+        return false;
+    // A flush that failed is asked for again, since what it was to flush may still be only in memory.
+    if (unflushed_ || diskFlush_.failed()) {
+        unflushed_ = false;
+        diskFlush_.request();
+    }
+    return true;
 }
 
-// A failed write keeps the changes marked, so that synchronize (or the destructor) tries again.
-bool LinuxUserDefaults::write(Durability durability) {
+// A failed write keeps the changes marked, so that synchronize (or the destructor) tries again. The write
+// itself is not flushed: synchronize has the worker do that.
+bool LinuxUserDefaults::write() {
     // Text that is not UTF-8 cannot go into JSON; replacing the bad bytes beats losing every other key.
     const std::string text = stored_.dump(2, ' ', false, Value::error_handler_t::replace);
-    if (!Files::writeAtomically(path_, text, 0600, durability))
+    if (!Files::writeAtomically(path_, text, 0600, Durability::Replaceable))
         return false;
     dirty_ = false;
-    durable_ = durability == Durability::Durable;
+    unflushed_ = true;
     return true;
 }
 

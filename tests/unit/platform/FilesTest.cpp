@@ -63,6 +63,10 @@ TEST_F(FilesTest, BothKindsReplaceTheWholeFileWithItsModeAndLeaveNoTemporaryFile
         std::filesystem::create_directories(downloads + "/taken/inside");
         EXPECT_FALSE(Files::writeAtomically(downloads + "/taken", "x", 0600, durability));
         EXPECT_EQ(namesIn(downloads), (std::vector<std::string>{"list.txt", "taken"}));
+
+        // What a replaceable write left for later can be flushed; a file that is not there cannot.
+        EXPECT_TRUE(Files::flushToDisk(path));
+        EXPECT_FALSE(Files::flushToDisk(downloads + "/missing.txt"));
         std::filesystem::remove_all(folder / "new");
     }
 }

@@ -70,24 +70,33 @@ TEST_F(LinuxUserDefaultsTest, ABurstOfChangesIsWrittenOnceTheLoopIdles) {
     EXPECT_EQ(Value::parse(*Files::read(file())).dump(), R"({"a":"1","b":"2","c":"3"})");
 }
 
-TEST_F(LinuxUserDefaultsTest, SynchronizeWritesAtOnceAndOnlyWhatTheDiskDoesNotHoldYet) {
+TEST_F(LinuxUserDefaultsTest, SynchronizeWritesAtOnceAndHasOnlyWhatTheDiskLacksFlushed) {
     auto defaults = open();
     defaults->setString("a", "1");
     ASSERT_TRUE(defaults->synchronize());
+    // Written and renamed before synchronize returns; only the flush is left to the worker.
     EXPECT_EQ(Value::parse(*Files::read(file())).dump(), R"({"a":"1"})");
+    ASSERT_TRUE(defaults->waitUntilFlushed());
+    EXPECT_EQ(defaults->diskFlush().flushes(), 1);
     const ino_t synchronized = inodeOf(file());
-    // The write waiting for the idle loop finds nothing left to do, and neither does a second call.
+    // The write waiting for the idle loop finds nothing left to do, and a second call neither writes nor
+    // flushes.
     ASSERT_TRUE(loop.runUntilIdle(5));
     EXPECT_TRUE(defaults->synchronize());
+    ASSERT_TRUE(defaults->waitUntilFlushed());
     EXPECT_EQ(inodeOf(file()), synchronized);
+    EXPECT_EQ(defaults->diskFlush().flushes(), 1);
 
-    // A change written on the idle loop is not yet flushed, so synchronize writes it again, durably.
+    // A change written on the idle loop is not flushed; synchronize has the file flushed as it stands.
     defaults->setString("b", "2");
     ASSERT_TRUE(loop.runUntilIdle(5));
     const ino_t idleWrite = inodeOf(file());
     EXPECT_NE(idleWrite, synchronized);
+    EXPECT_EQ(defaults->diskFlush().flushes(), 1);
     EXPECT_TRUE(defaults->synchronize());
-    EXPECT_NE(inodeOf(file()), idleWrite);
+    ASSERT_TRUE(defaults->waitUntilFlushed());
+    EXPECT_EQ(inodeOf(file()), idleWrite);
+    EXPECT_EQ(defaults->diskFlush().flushes(), 2);
     EXPECT_EQ(Value::parse(*Files::read(file())).dump(), R"({"a":"1","b":"2"})");
 }
 
