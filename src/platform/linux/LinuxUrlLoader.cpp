@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/linux/LinuxUrlConnection.h"
+#include "platform/linux/ProxyFromEnvironment.h"
 #include "platform/linux/SoupTransfer.h"
 
 namespace platform {
@@ -42,6 +43,11 @@ LinuxUrlLoader::LinuxUrlLoader(LinuxRunLoop& loop, std::size_t maxAnswerBytes)
     : loop_(loop), maxAnswerBytes_(maxAnswerBytes), session_(soup_session_new()) {
     // Each request keeps its own idle time-out; the session's own would cut longer ones short.
     soup_session_set_timeout(session_, 0);
+    // The proxy is decided here, once, rather than by the system's resolver for every connection.
+    GProxyResolver* proxies = ProxyFromEnvironment::resolver();
+    soup_session_set_proxy_resolver(session_, proxies);
+    if (proxies)
+        g_object_unref(proxies);
 }
 
 LinuxUrlLoader::~LinuxUrlLoader() {

@@ -14,7 +14,8 @@ class SoupTransfer;
 
 // URL loading on one libsoup session shared by the whole app; the cookie jar and the cache are added to
 // that session as features, and the web views of the desktop shell use it too. Redirects are followed
-// and TLS certificates are checked against the system's CA database (libsoup's defaults). Every request
+// and TLS certificates are checked against the system's CA database (libsoup's defaults); the proxies are
+// those of the environment when the loader is made (ProxyFromEnvironment). Every request
 // holds an I/O token of the loop while it is outstanding. An answer whose body is longer than the
 // answer-size limit fails with DataLengthExceedsMaximum as soon as that shows, before more of it is held.
 class LinuxUrlLoader : public UrlLoader {
