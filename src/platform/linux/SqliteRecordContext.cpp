@@ -63,6 +63,7 @@ bool SqliteRecordContext::isDeleted(const SqliteRecord* record) const {
 // Rows whose stored values match; records already in the context keep their own values.
 std::optional<std::vector<SqliteRecordContext::Shared>> SqliteRecordContext::storedMatches(
     const RecordEntity& entity, const RecordPredicate& predicate) {
+    ++fileReads_;
     std::string sql = std::string("SELECT ") + kRowId + columnList(entity) + " FROM " +
                       SqliteStatement::quoted(entity.name);
     const auto& comparisons = predicate.comparisons();
@@ -88,6 +89,32 @@ std::optional<std::vector<SqliteRecordContext::Shared>> SqliteRecordContext::sto
     return rows;
 }
 
+// Another connection's commit changes the data version this connection reads; its own commits do not.
+bool SqliteRecordContext::unchangedByOthers() {
+    SqliteStatement& statement = statements_.statement("PRAGMA data_version");
+    const bool read = statement.step() == SQLITE_ROW;
+    const std::optional<sqlite3_int64> version = read ? std::optional(statement.integer(0)) : std::nullopt;
+    // Run to its end, so that no read transaction stays open.
+    statement.step();
+    const bool unchanged = version && version == dataVersion_;
+    dataVersion_ = version;
+    return unchanged;
+}
+
+// Also notes the data version as the fetch finds it, so that rows read now count as of that version.
+bool SqliteRecordContext::holdsRowsOf(const std::string& entity) {
+    if (!unchangedByOthers())
+        held_.clear();
+    return held_.count(entity) > 0;
+}
+
+std::vector<SqliteRecordContext::Shared> SqliteRecordContext::heldRows(const RecordEntity& entity) {
+    std::vector<Shared> rows;
+    for (const sqlite3_int64 rowid : held_[entity.name])
+        rows.push_back(registered(entity, rowid));
+    return rows;
+}
+
 std::optional<std::vector<RecordPtr>> SqliteRecordContext::fetch(
     const std::string& entityName, const std::optional<std::string>& predicateText, std::optional<int> limit,
     std::optional<int> offset) {
@@ -97,9 +124,16 @@ std::optional<std::vector<RecordPtr>> SqliteRecordContext::fetch(
     auto predicate = RecordPredicate::parse(predicateText.value_or(""), *entity);
     if (!predicate)
         return std::nullopt;
-    auto stored = storedMatches(*entity, *predicate);
+    const bool fromMemory = holdsRowsOf(entityName);
+    auto stored = fromMemory ? heldRows(*entity) : storedMatches(*entity, *predicate);
     if (!stored)
         return std::nullopt;
+    if (!fromMemory && predicate->comparisons().empty()) {
+        auto& rows = held_[entityName];
+        rows.clear();
+        for (const auto& record : *stored)
+            rows.insert(*record->rowid);
+    }
     // Changed records are judged by their unsaved values, wherever the store would have put them.
     std::map<sqlite3_int64, Shared> byRow;
     for (auto& record : *stored)
@@ -109,7 +143,8 @@ std::optional<std::vector<RecordPtr>> SqliteRecordContext::fetch(
             byRow.emplace(key.second, record);
     std::vector<RecordPtr> result;
     for (const auto& [rowid, record] : byRow)
-        if (!isDeleted(record.get()) && (!record->changed || predicate->matches(record->values())))
+        if (!isDeleted(record.get()) &&
+            ((!fromMemory && !record->changed) || predicate->matches(record->values())))
             result.push_back(record);
     for (const auto& record : inserted_)
         if (record->entityName() == entityName && predicate->matches(record->values()))
@@ -200,12 +235,17 @@ bool SqliteRecordContext::writeAll(std::vector<sqlite3_int64>& newRowids) {
 
 // Only after the commit do the records take their row ids and lose their pending state.
 void SqliteRecordContext::settle(const std::vector<sqlite3_int64>& newRowids) {
-    for (const auto& record : deleted_)
+    for (const auto& record : deleted_) {
         registered_.erase({record->entityName(), *record->rowid});
+        if (auto held = held_.find(record->entityName()); held != held_.end())
+            held->second.erase(*record->rowid);
+    }
     deleted_.clear();
     for (size_t i = 0; i < inserted_.size(); ++i) {
         inserted_[i]->rowid = newRowids[i];
         registered_[{inserted_[i]->entityName(), newRowids[i]}] = inserted_[i];
+        if (auto held = held_.find(inserted_[i]->entityName()); held != held_.end())
+            held->second.insert(newRowids[i]);
     }
     inserted_.clear();
     for (auto& [key, record] : registered_)

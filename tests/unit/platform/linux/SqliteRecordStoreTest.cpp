@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/Files.h"
+#include "platform/linux/SqliteRecordContext.h"
 #include "platform/linux/SqliteRecordStoreOpener.h"
 #include "support/TempFolder.h"
 
@@ -136,6 +137,42 @@ TEST_F(SqliteRecordStoreTest, PredicatesLimitsAndOffsets) {
     (*context->fetch("UserInfo", "e_guest_uid == 'a'", {}, {}))[0]->setValueForKey("b", "e_guest_uid");
     EXPECT_TRUE(column(*context, "e_guest_uid", "e_guest_uid == 'a'").empty());
     EXPECT_EQ(column(*context, "e_guest_uid", "e_guest_uid == 'b'"), Texts{"b"});
+}
+
+TEST_F(SqliteRecordStoreTest, AfterAWholeReadFetchesComeFromMemoryAndStayExact) {
+    auto context = open();
+    addThree(*context);
+    ASSERT_FALSE(context->save());
+    const auto& store = dynamic_cast<const SqliteRecordContext&>(*context);
+    EXPECT_EQ(column(*context, "e_guest_uid"), (Texts{"a", "", std::nullopt}));
+    const int reads = store.fileReads();
+
+    // Predicates, pending changes, saves and deletes are answered from memory as the file would answer.
+    EXPECT_EQ(column(*context, "e_guest_uid", "e_guest_uid == 'a'"), Texts{"a"});
+    context->insertNewObject("UserInfo")->setValueForKey("d", "e_guest_uid");
+    EXPECT_EQ(column(*context, "e_guest_uid"), (Texts{"a", "", std::nullopt, "d"}));
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(column(*context, "e_guest_uid", "e_guest_uid == 'd'"), Texts{"d"});
+    auto rows = *context->fetch("UserInfo", std::nullopt, {}, {});
+    context->deleteObject(rows[1]);
+    rows[0]->setValueForKey("b", "e_guest_uid");
+    EXPECT_EQ(column(*context, "e_guest_uid"), (Texts{"b", std::nullopt, "d"}));
+    EXPECT_TRUE(column(*context, "e_guest_uid", "e_guest_uid == 'a'").empty());
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(column(*context, "e_guest_uid", "e_guest_uid == 'b'"), Texts{"b"});
+    EXPECT_EQ(column(*context, "e_guest_uid", std::nullopt, 1, 1), Texts{std::nullopt});
+    EXPECT_EQ(store.fileReads(), reads);
+
+    // A commit by another connection sends the next fetch to the file again.
+    auto other = open();
+    (*other->fetch("UserInfo", "e_guest_uid == 'd'", {}, {}))[0]->setValueForKey("e", "e_guest_uid");
+    other->deleteObject((*other->fetch("UserInfo", "e_guest_uid == 'b'", {}, {}))[0]);
+    other->insertNewObject("UserInfo")->setValueForKey("f", "e_guest_uid");
+    ASSERT_FALSE(other->save());
+    // The row this context already holds keeps its values; the rows come and go as the file says.
+    EXPECT_EQ(column(*context, "e_guest_uid"), (Texts{std::nullopt, "d", "f"}));
+    EXPECT_EQ(store.fileReads(), reads + 1);
+    EXPECT_EQ(column(*open(), "e_guest_uid"), (Texts{std::nullopt, "e", "f"}));
 }
 
 TEST_F(SqliteRecordStoreTest, ANewAttributeIsAddedToAnExistingStore) {
