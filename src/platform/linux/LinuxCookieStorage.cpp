@@ -56,9 +56,51 @@ bool isHeaderSafe(std::string_view text, std::string_view alsoForbidden) {
 
 constexpr int kBusyTimeoutMs = 2000;
 
+// libsoup's own layout of the file, so that a file its cookie jar wrote reads the same.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT, "
+    "path TEXT, expiry INTEGER, lastAccessed INTEGER, isSecure INTEGER, isHttpOnly INTEGER, sameSite "
+    "INTEGER)";
+constexpr const char* kSelectRows =
+    "SELECT name, value, host, path, expiry, isSecure, isHttpOnly, sameSite FROM moz_cookies ORDER BY id";
 constexpr const char* kInsertRow =
     "INSERT INTO moz_cookies (name, value, host, path, expiry, isSecure, isHttpOnly, sameSite) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool isStoredInTheFile(SoupCookie* cookie) {
+    return cookie && soup_cookie_get_expires(cookie) && !isExpired(cookie);
+}
+
+// A row of the file as a cookie for the jar; none for a row that is expired or could never have been
+// stored (a damaged or edited file).
+SoupCookie* cookieOfRow(const SqliteStatement& row, gint64 now) {
+    const auto name = row.text(0);
+    const std::string value = row.text(1).value_or("");
+    const auto host = row.text(2);
+    const std::string path = row.text(3).value_or("/");
+    const sqlite3_int64 expiry = row.integer(4);
+    if (!name || name->empty() || !host || host->empty() || expiry <= now || !isHeaderSafe(*name, "= \t") ||
+        !isHeaderSafe(value, "") || !isHeaderSafe(*host, "") || !isHeaderSafe(path, ""))
+        return nullptr;
+    GDateTime* expires = g_date_time_new_from_unix_utc(expiry);
+    if (!expires)
+        return nullptr;
+    SoupCookie* cookie = soup_cookie_new(name->c_str(), value.c_str(), host->c_str(), path.c_str(), -1);
+    soup_cookie_set_expires(cookie, expires);
+    g_date_time_unref(expires);
+    soup_cookie_set_secure(cookie, row.integer(5) != 0);
+    soup_cookie_set_http_only(cookie, row.integer(6) != 0);
+    const sqlite3_int64 sameSite = row.integer(7);
+    soup_cookie_set_same_site_policy(
+        cookie, sameSite >= SOUP_SAME_SITE_POLICY_NONE && sameSite <= SOUP_SAME_SITE_POLICY_STRICT
+                    ? static_cast<SoupSameSitePolicy>(sameSite)
+                    : SOUP_SAME_SITE_POLICY_NONE);
+    return cookie;
+}
 
 void freeCookies(GSList* cookies) {
     g_slist_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
@@ -67,34 +109,103 @@ void freeCookies(GSList* cookies) {
 }  // namespace
 
 LinuxCookieStorage::LinuxCookieStorage(const std::string& folder, LinuxRunLoop& loop)
-    : orderPath_(folder + "/CookieOrder.json"), orderWrite_(loop, [this] { saveOrder(); }) {
-    const std::string dbPath = folder + "/Cookies.sqlite";
-    // Makes the private file (and sets a broken one aside) before the jar opens it, and puts it in
-    // write-ahead-log mode, which the file keeps, so that each small write of the jar is appended to the
-    // log instead of making and removing a journal. The jar itself never syncs (libsoup's choice); the
-    // switch of a file made just now, which holds nothing yet, does not either.
-    SqliteFile::Opened opened = SqliteFile::openOrRecreate(dbPath);
-    db_ = opened.db;
-    if (db_) {
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        if (opened.created)
-            sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-        SqliteFile::useWriteAheadLog(db_);
-        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    }
-    jar_ = soup_cookie_jar_db_new(dbPath.c_str(), FALSE);
+    : jar_(soup_cookie_jar_new()),
+      dbPath_(folder + "/Cookies.sqlite"),
+      orderPath_(folder + "/CookieOrder.json"),
+      cookieWrite_(loop, [this] { saveCookies(); }),
+      orderWrite_(loop, [this] { saveOrder(); }) {
+    // A fresh phone has no file yet; it is made with the first write rather than by every start. A folder
+    // in its place is set aside by the open.
+    if (g_file_test(dbPath_.c_str(), G_FILE_TEST_EXISTS) && openFile())
+        loadCookies();
     loadOrder();
-    // After the jar's own handler, which writes the file that restoreSiblings mends.
-    changedHandler_ = g_signal_connect_after(jar_, "changed", G_CALLBACK(onChanged), this);
+    changedHandler_ = g_signal_connect(jar_, "changed", G_CALLBACK(onChanged), this);
 }
 
 LinuxCookieStorage::~LinuxCookieStorage() {
+    cookieWrite_.flush();
     orderWrite_.flush();
     g_signal_handler_disconnect(jar_, changedHandler_);
     g_object_unref(jar_);
     sqlite3_close(db_);
     for (auto& [key, cookie] : mirror_)
         soup_cookie_free(cookie);
+}
+
+// Makes the private file (and sets a broken one aside) and puts it in write-ahead-log mode, which the file
+// keeps, so that each write is appended to the log instead of making and removing a journal. Nothing is
+// flushed to the disk, not even the log's header when a log begins, as libsoup's own jar never flushed:
+// a crash of the app loses nothing, and a file that a crash of the system left damaged is found by the
+// check at the next open.
+bool LinuxCookieStorage::openFile() {
+    SqliteFile::Opened opened = SqliteFile::openOrRecreate(dbPath_);
+    db_ = opened.db;
+    if (!db_)
+        return false;
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    exec(db_, "PRAGMA synchronous=OFF");
+    SqliteFile::useWriteAheadLog(db_);
+    return exec(db_, kCreateTable);
+}
+
+// The cookies go into the jar before the storage follows its signal, so reading them changes nothing.
+void LinuxCookieStorage::loadCookies() {
+    SqliteStatement rows(db_, kSelectRows);
+    if (!rows.prepared()) {
+        // A table of another shape can never be read; the file goes aside and is made afresh.
+        sqlite3_close(db_);
+        db_ = nullptr;
+        SqliteFile::setAside(dbPath_);
+        return;
+    }
+    const gint64 now = g_get_real_time() / G_USEC_PER_SEC;
+    bool dropped = false;
+    int step = SQLITE_ROW;
+    while ((step = rows.step()) == SQLITE_ROW) {
+        SoupCookie* cookie = cookieOfRow(rows, now);
+        dropped = dropped || !cookie;
+        if (!cookie)
+            continue;
+        loaded_.push_back(keyOf(cookie));
+        soup_cookie_jar_add_cookie(jar_, cookie);
+    }
+    // Rows the jar did not take leave the file with the next write.
+    if (dropped || step != SQLITE_DONE)
+        cookieWrite_.request();
+}
+
+void LinuxCookieStorage::saveCookies() {
+    if (!db_ && !openFile())
+        return;
+    if (!exec(db_, "BEGIN IMMEDIATE"))
+        return;
+    if (!writeCookies() || !exec(db_, "COMMIT"))
+        exec(db_, "ROLLBACK");
+}
+
+// Every persistent cookie afresh, in the storage's order, so that the rows' order is the storage's too.
+bool LinuxCookieStorage::writeCookies() {
+    if (!exec(db_, "DELETE FROM moz_cookies"))
+        return false;
+    SqliteStatement insert(db_, kInsertRow);
+    for (const auto& key : order_) {
+        const auto found = mirror_.find(key);
+        SoupCookie* cookie = found == mirror_.end() ? nullptr : found->second;
+        if (!isStoredInTheFile(cookie))
+            continue;
+        insert.reset();
+        insert.bind(1, std::get<0>(key));
+        insert.bind(2, std::string(soup_cookie_get_value(cookie)));
+        insert.bind(3, std::get<1>(key));
+        insert.bind(4, std::get<2>(key));
+        insert.bind(5, static_cast<sqlite3_int64>(g_date_time_to_unix(soup_cookie_get_expires(cookie))));
+        insert.bind(6, static_cast<sqlite3_int64>(soup_cookie_get_secure(cookie)));
+        insert.bind(7, static_cast<sqlite3_int64>(soup_cookie_get_http_only(cookie)));
+        insert.bind(8, static_cast<sqlite3_int64>(soup_cookie_get_same_site_policy(cookie)));
+        if (insert.step() != SQLITE_DONE)
+            return false;
+    }
+    return true;
 }
 
 LinuxCookieStorage::Key LinuxCookieStorage::keyOf(const SoupCookie* cookie) {
@@ -118,15 +229,17 @@ void LinuxCookieStorage::loadOrder() {
     if (text && !json.is_array())
         orderWrite_.request();
     // The jar is the truth; the file only ranks what the jar holds. Cookies it does not know (a lost
-    // file) follow in the jar's order.
+    // file) follow in the order of the cookie file's rows.
     GSList* all = soup_cookie_jar_all_cookies(jar_);
-    std::vector<Key> present;
     for (GSList* item = all; item; item = item->next) {
         auto* cookie = static_cast<SoupCookie*>(item->data);
-        present.push_back(keyOf(cookie));
-        mirror_.emplace(present.back(), cookie);
+        mirror_.emplace(keyOf(cookie), cookie);
     }
     g_slist_free(all);
+    std::vector<Key> present;
+    for (const auto& key : loaded_)
+        if (mirror_.count(key) > 0 && std::find(present.begin(), present.end(), key) == present.end())
+            present.push_back(key);
     for (const auto& key : stored)
         if (std::find(present.begin(), present.end(), key) != present.end() &&
             std::find(order_.begin(), order_.end(), key) == order_.end())
@@ -148,12 +261,14 @@ void LinuxCookieStorage::onChanged(SoupCookieJar*, SoupCookie* removed, SoupCook
 }
 
 void LinuxCookieStorage::changed(SoupCookie* removed, SoupCookie* added) {
+    // Only cookies with an expiry live in the file.
+    if ((removed && soup_cookie_get_expires(removed)) || (added && soup_cookie_get_expires(added)))
+        cookieWrite_.request();
     if (removed) {
         if (auto found = mirror_.find(keyOf(removed)); found != mirror_.end()) {
             soup_cookie_free(found->second);
             mirror_.erase(found);
         }
-        restoreSiblings(removed, added);
     }
     if (added) {
         auto& slot = mirror_[keyOf(added)];
@@ -171,30 +286,6 @@ void LinuxCookieStorage::changed(SoupCookie* removed, SoupCookie* added) {
     // A replaced value keeps its place, so only a new or lost cookie rewrites the order file.
     if (moved)
         orderWrite_.request();
-}
-
-// The jar's file drops a changed cookie's rows by name and host alone, which takes every other path's
-// cookie of that name with it; this handler runs after the jar's own and writes those rows back.
-void LinuxCookieStorage::restoreSiblings(SoupCookie* removed, SoupCookie* added) {
-    if (!db_)
-        return;
-    const auto [name, domain, path] = keyOf(removed);
-    for (const auto& [key, sibling] : mirror_) {
-        GDateTime* expires = soup_cookie_get_expires(sibling);
-        if (!expires || std::get<0>(key) != name || std::get<1>(key) != domain || std::get<2>(key) == path ||
-            (added && key == keyOf(added)))
-            continue;
-        SqliteStatement insert(db_, kInsertRow);
-        insert.bind(1, std::get<0>(key));
-        insert.bind(2, std::string(soup_cookie_get_value(sibling)));
-        insert.bind(3, std::get<1>(key));
-        insert.bind(4, std::get<2>(key));
-        insert.bind(5, static_cast<sqlite3_int64>(g_date_time_to_unix(expires)));
-        insert.bind(6, static_cast<sqlite3_int64>(soup_cookie_get_secure(sibling)));
-        insert.bind(7, static_cast<sqlite3_int64>(soup_cookie_get_http_only(sibling)));
-        insert.bind(8, static_cast<sqlite3_int64>(soup_cookie_get_same_site_policy(sibling)));
-        insert.step();
-    }
 }
 
 std::vector<Cookie> LinuxCookieStorage::inStorageOrder(GSList* cookies) const {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/Files.h"
 #include "platform/linux/LinuxCookieStorage.h"
@@ -45,6 +46,18 @@ class LinuxCookieStorageTest : public ::testing::Test {
                                 [&](auto, Bytes, auto) { seen = namesAndValues(storage->cookies()); });
         EXPECT_TRUE(loop.runUntil([&] { return seen.has_value(); }, kRealWait));
         return seen.value_or(std::vector<std::string>{});
+    }
+
+    // Persistent cookies b and a, a session cookie, a second b on another path, and the first b replaced
+    // last: the replacement must leave its sibling of the same name and host alone.
+    void storeCookiesWithASibling(double expires) {
+        storage->setCookie(cookie("b", "1", expires));
+        storage->setCookie(cookie("session", "only in memory"));
+        storage->setCookie(cookie("a", "2", expires));
+        auto deeper = cookie("b", "deep", expires);
+        deeper.path = "/game";
+        storage->setCookie(deeper);
+        storage->setCookie(cookie("b", "3", expires));
     }
 
     testsupport::TempFolder folder;
@@ -177,14 +190,7 @@ TEST_F(LinuxCookieStorageTest, TheFirstCookieOfANameIsTheListsFirst) {
 
 TEST_F(LinuxCookieStorageTest, PersistentCookiesAndTheirOrderSurviveAReopen) {
     const double nextYear = static_cast<double>(g_get_real_time() / G_USEC_PER_SEC) + 365 * 24 * 3600;
-    storage->setCookie(cookie("b", "1", nextYear));
-    storage->setCookie(cookie("session", "gone"));
-    storage->setCookie(cookie("a", "2", nextYear));
-    // A cookie of the same name and host on another path must survive changes to the first.
-    auto deeper = cookie("b", "deep", nextYear);
-    deeper.path = "/game";
-    storage->setCookie(deeper);
-    storage->setCookie(cookie("b", "3", nextYear));
+    storeCookiesWithASibling(nextYear);
     soup_session_remove_feature(loader.session(), SOUP_SESSION_FEATURE(storage->jar()));
     storage.reset();
 
@@ -229,6 +235,75 @@ TEST_F(LinuxCookieStorageTest, TheOrderOfABurstOfCookiesReachesItsFileOnceTheLoo
     EXPECT_EQ(Files::read(orderFile),
               R"([["c","127.0.0.1","/"],["a","127.0.0.1","/"],["b","127.0.0.1","/"]])");
     EXPECT_EQ(testsupport::modeOf(orderFile), 0600);
+}
+
+// The rows of the cookie file as "name=value path", in row order, read by a link of the test's own.
+std::vector<std::string> rowsOf(const std::string& file) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* select = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name, value, path FROM moz_cookies ORDER BY id", -1, &select,
+                               nullptr) == SQLITE_OK)
+            while (sqlite3_step(select) == SQLITE_ROW)
+                rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))) +
+                               "=" + reinterpret_cast<const char*>(sqlite3_column_text(select, 1)) + " " +
+                               reinterpret_cast<const char*>(sqlite3_column_text(select, 2)));
+        sqlite3_finalize(select);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST_F(LinuxCookieStorageTest, ABurstOfCookiesReachesTheFileInOneWriteOnceTheLoopIdles) {
+    const double nextYear = static_cast<double>(g_get_real_time() / G_USEC_PER_SEC) + 365 * 24 * 3600;
+    const std::string file = folder / "Preferences/Cookies.sqlite";
+    storeCookiesWithASibling(nextYear);
+    // A fresh phone's file is made by the first write, which waits for the loop to idle.
+    EXPECT_FALSE(g_file_test(file.c_str(), G_FILE_TEST_EXISTS));
+    ASSERT_TRUE(loop.runUntilIdle(kRealWait));
+    EXPECT_EQ(rowsOf(file), (std::vector<std::string>{"b=3 /", "a=2 /", "b=deep /game"}));
+    EXPECT_EQ(testsupport::modeOf(file), 0600);
+
+    storage->deleteCookie(cookie("a", ""));
+    storage->setCookie(cookie("c", "1", nextYear));
+    EXPECT_EQ(rowsOf(file), (std::vector<std::string>{"b=3 /", "a=2 /", "b=deep /game"}));
+    ASSERT_TRUE(loop.runUntilIdle(kRealWait));
+    EXPECT_EQ(rowsOf(file), (std::vector<std::string>{"b=3 /", "b=deep /game", "c=1 /"}));
+}
+
+// The file keeps libsoup's own layout both ways: what its cookie jar stored is read, and what the storage
+// writes its jar reads; a row that has expired since, or that would break the header, is dropped.
+TEST_F(LinuxCookieStorageTest, TheFileIsTheOneLibsoupsCookieJarReadsAndWrites) {
+    soup_session_remove_feature(loader.session(), SOUP_SESSION_FEATURE(storage->jar()));
+    storage.reset();
+    const std::string file = folder / "Preferences/Cookies.sqlite";
+    ASSERT_TRUE(Files::makeDirectories(folder / "Preferences"));
+    SoupCookieJar* written = soup_cookie_jar_db_new(file.c_str(), FALSE);
+    soup_cookie_jar_add_cookie(written, soup_cookie_new("kept", "1", "127.0.0.1", "/", 3600));
+    soup_cookie_jar_add_cookie(written, soup_cookie_new("soon", "2", "127.0.0.1", "/", 1));
+    soup_cookie_jar_add_cookie(written, soup_cookie_new("edited", "4", "127.0.0.1", "/", 3600));
+    g_object_unref(written);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    for (const char* edit :
+         {"UPDATE moz_cookies SET expiry = 1 WHERE name = 'soon'",
+          "UPDATE moz_cookies SET value = 'a' || char(13, 10) || 'b' WHERE name = 'edited'"})
+        ASSERT_EQ(sqlite3_exec(db, edit, nullptr, nullptr, nullptr), SQLITE_OK) << edit;
+    sqlite3_close(db);
+
+    storage = std::make_unique<LinuxCookieStorage>(folder / "Preferences", loop);
+    EXPECT_EQ(namesAndValues(storage->cookies()), std::vector<std::string>{"kept=1"});
+    storage->setCookie(cookie("more", "3", static_cast<double>(g_get_real_time() / G_USEC_PER_SEC) + 3600));
+    ASSERT_TRUE(loop.runUntilIdle(kRealWait));
+    EXPECT_EQ(rowsOf(file), (std::vector<std::string>{"kept=1 /", "more=3 /"}));
+    storage.reset();
+
+    SoupCookieJar* reader = soup_cookie_jar_db_new(file.c_str(), TRUE);
+    GSList* all = soup_cookie_jar_all_cookies(reader);
+    EXPECT_EQ(g_slist_length(all), 2u);
+    g_slist_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    g_object_unref(reader);
 }
 
 TEST_F(LinuxCookieStorageTest, CookiesThatWouldBreakTheHeaderAreNotStored) {
