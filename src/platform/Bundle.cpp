@@ -38,6 +38,7 @@ std::optional<InfoDictionary> InfoDictionary::fromJson(const std::string& text) 
         return std::nullopt;
     InfoDictionary info;
     info.displayName = stringAt(object, "CFBundleDisplayName");
+    info.bundleIdentifier = stringAt(object, "CFBundleIdentifier");
     info.shortVersion = stringAt(object, "CFBundleShortVersionString");
     info.bundleVersion = stringAt(object, "CFBundleVersion");
     info.urlSchemes = firstUrlSchemes(object);

@@ -8,9 +8,10 @@ namespace platform {
 
 // The keys of the information dictionary that the app reads.
 struct InfoDictionary {
-    std::string displayName;    // "CFBundleDisplayName"
-    std::string shortVersion;   // "CFBundleShortVersionString"
-    std::string bundleVersion;  // "CFBundleVersion"
+    std::string displayName;       // "CFBundleDisplayName"
+    std::string bundleIdentifier;  // "CFBundleIdentifier"
+    std::string shortVersion;      // "CFBundleShortVersionString"
+    std::string bundleVersion;     // "CFBundleVersion"
     // "CFBundleURLSchemes" of the first entry of "CFBundleURLTypes"; its first one is the app's own scheme.
     std::vector<std::string> urlSchemes;
 

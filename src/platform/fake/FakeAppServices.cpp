@@ -11,7 +11,8 @@ FakeAppServices::FakeAppServices(RunLoop& loop, NotificationCenter& notification
       installAttribution_(std::make_unique<FakeInstallAttributionService>()),
       adConversion_(std::make_unique<FakeAdConversionService>()),
       imageDecoder_(std::make_unique<FakeImageDecoder>()),
-      photoAlbum_(std::make_unique<FakePhotoAlbum>(loop)) {}
+      photoAlbum_(std::make_unique<FakePhotoAlbum>(loop)),
+      store_(std::make_unique<FakeStore>(loop, paths, bundle_->infoDictionary())) {}
 
 void FakeAppServices::fill(Services& services) {
     services.applicationHost = applicationHost_.get();
@@ -23,6 +24,9 @@ void FakeAppServices::fill(Services& services) {
     services.adConversion = adConversion_.get();
     services.imageDecoder = imageDecoder_.get();
     services.photoAlbum = photoAlbum_.get();
+    services.paymentQueue = store_.get();
+    services.productRequestFactory = store_.get();
+    services.receiptStore = store_.get();
 }
 
 }  // namespace platform::fake

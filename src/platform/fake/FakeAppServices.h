@@ -12,12 +12,13 @@
 #include "platform/fake/FakeLocalNotificationCenter.h"
 #include "platform/fake/FakeMoviePlayerFactory.h"
 #include "platform/fake/FakePhotoAlbum.h"
+#include "platform/fake/FakeStore.h"
 
 namespace platform::fake {
 
 // The application-level services of the fake platform: the application host, the bundle (read from the
 // real resources folder of the paths), sound, movies, local notifications, the two tracking services, the
-// image decoding and the photo album.
+// image decoding, the photo album and the store.
 class FakeAppServices {
   public:
     FakeAppServices(RunLoop& loop, NotificationCenter& notifications, const Paths& paths);
@@ -36,6 +37,7 @@ class FakeAppServices {
     FakeAdConversionService& adConversion() { return *adConversion_; }
     FakeImageDecoder& imageDecoder() { return *imageDecoder_; }
     FakePhotoAlbum& photoAlbum() { return *photoAlbum_; }
+    FakeStore& store() { return *store_; }
 
   private:
     std::unique_ptr<FakeApplicationHost> applicationHost_;
@@ -47,6 +49,7 @@ class FakeAppServices {
     std::unique_ptr<FakeAdConversionService> adConversion_;
     std::unique_ptr<FakeImageDecoder> imageDecoder_;
     std::unique_ptr<FakePhotoAlbum> photoAlbum_;
+    std::unique_ptr<FakeStore> store_;
 };
 
 }  // namespace platform::fake

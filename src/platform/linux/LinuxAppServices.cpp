@@ -16,7 +16,8 @@ LinuxAppServices::LinuxAppServices(RunLoop& loop, NotificationCenter& notificati
       installAttribution_(std::make_unique<LinuxInstallAttributionService>(*trackingLog_)),
       adConversion_(std::make_unique<LinuxAdConversionService>(*trackingLog_)),
       imageDecoder_(std::make_unique<LinuxImageDecoder>()),
-      photoAlbum_(std::make_unique<LinuxPhotoAlbum>(loop, paths.picturesDirectory, *imageDecoder_)) {}
+      photoAlbum_(std::make_unique<LinuxPhotoAlbum>(loop, paths.picturesDirectory, *imageDecoder_)),
+      store_(std::make_unique<LinuxStore>(loop, paths, bundle_->infoDictionary())) {}
 
 void LinuxAppServices::fill(Services& services) {
     services.applicationHost = applicationHost_.get();
@@ -28,6 +29,9 @@ void LinuxAppServices::fill(Services& services) {
     services.adConversion = adConversion_.get();
     services.imageDecoder = imageDecoder_.get();
     services.photoAlbum = photoAlbum_.get();
+    services.paymentQueue = store_.get();
+    services.productRequestFactory = store_.get();
+    services.receiptStore = store_.get();
 }
 
 }  // namespace platform

@@ -12,13 +12,14 @@
 #include "platform/linux/LinuxInstallAttributionService.h"
 #include "platform/linux/LinuxLocalNotificationCenter.h"
 #include "platform/linux/LinuxPhotoAlbum.h"
+#include "platform/linux/LinuxStore.h"
 #include "platform/linux/LinuxTrackingLog.h"
 
 namespace platform {
 
 // The application-level services of the Linux platform without a display: the application host, the
 // bundle, silent sound and movies on the loop's clock, the persisted local notifications, the two
-// tracking recorders, the image decoding and the photo-album folder.
+// tracking recorders, the image decoding, the photo-album folder and the store.
 class LinuxAppServices {
   public:
     LinuxAppServices(
@@ -40,6 +41,7 @@ class LinuxAppServices {
     LinuxAdConversionService& adConversion() { return *adConversion_; }
     LinuxImageDecoder& imageDecoder() { return *imageDecoder_; }
     LinuxPhotoAlbum& photoAlbum() { return *photoAlbum_; }
+    LinuxStore& store() { return *store_; }
 
   private:
     std::unique_ptr<LinuxApplicationHost> applicationHost_;
@@ -52,6 +54,7 @@ class LinuxAppServices {
     std::unique_ptr<LinuxAdConversionService> adConversion_;
     std::unique_ptr<LinuxImageDecoder> imageDecoder_;
     std::unique_ptr<LinuxPhotoAlbum> photoAlbum_;
+    std::unique_ptr<LinuxStore> store_;
 };
 
 }  // namespace platform

@@ -21,6 +21,9 @@ TEST(FakeAppServices, FillsEveryApplicationEntry) {
     EXPECT_EQ(services.adConversion, &app.adConversion());
     EXPECT_EQ(services.imageDecoder, &app.imageDecoder());
     EXPECT_EQ(services.photoAlbum, &app.photoAlbum());
+    EXPECT_EQ(services.paymentQueue, &app.store());
+    EXPECT_EQ(services.productRequestFactory, &app.store());
+    EXPECT_EQ(services.receiptStore, &app.store());
     EXPECT_EQ(services.runLoop, nullptr);
 }
 
