@@ -324,6 +324,9 @@ nlohmann::json SimulatedStore::describe() const {
     for (const auto& outcome : nextOutcomes_)
         next.push_back(outcome.text());
     nlohmann::json out = toJson();
+    // The signed receipts say nothing a reader of the state needs.
+    for (auto& transaction : out["transactions"])
+        transaction.erase("receipt");
     out["canMakePayments"] = canMakePayments_;
     out["products"] = static_cast<int>(products_.size());
     out["productsAnswer"] = kProductsAnswers[static_cast<int>(productsAnswer_)];

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
+#include "main/StoreCatalogue.h"
 #include "main/headless/AlertRecorder.h"
 #include "main/headless/EventLog.h"
 #include "main/headless/RecordingAdConversion.h"
@@ -14,6 +15,8 @@
 #include "main/headless/RecordingLocalNotificationCenter.h"
 #include "main/headless/RecordingMoviePlayerFactory.h"
 #include "main/headless/RecordingPhotoAlbum.h"
+#include "main/headless/RecordingStore.h"
+#include "main/headless/StoreCommand.h"
 #include "main/headless/TrackedRunLoop.h"
 #include "platform/ProgramState.h"
 #include "platform/Text.h"
@@ -90,6 +93,7 @@ void HeadlessDriver::makeRecorders() {
         std::make_unique<RecordingInstallAttribution>(appServices_->installAttribution(), events_);
     adConversion_ = std::make_unique<RecordingAdConversion>(appServices_->adConversion(), events_);
     photoAlbum_ = std::make_unique<RecordingPhotoAlbum>(appServices_->photoAlbum(), events_);
+    store_ = std::make_unique<RecordingStore>(appServices_->store(), appServices_->store(), events_);
 }
 
 void HeadlessDriver::installServices() {
@@ -105,7 +109,11 @@ void HeadlessDriver::installServices() {
     services.installAttribution = installAttribution_.get();
     services.adConversion = adConversion_.get();
     services.photoAlbum = photoAlbum_.get();
+    services.paymentQueue = store_.get();
+    services.productRequestFactory = store_.get();
     platform_->install();
+    // The driver's store sells the app's products and approves every payment unless told otherwise.
+    appServices_->store().setProducts(entry::storeCatalogue());
 
     alertRecorder_ = std::make_unique<AlertRecorder>(platform_->alertCenter(), events_);
     std::weak_ptr<EventLog> weak = events_;
@@ -120,6 +128,14 @@ void HeadlessDriver::installServices() {
         if (auto log = weak.lock())
             log->add("badge", {{"value", number}});
     });
+}
+
+std::string HeadlessDriver::applyStoreOptions() {
+    for (const auto& setting : options_.storeSettings) {
+        if (auto error = StoreCommand::apply(appServices_->store(), setting); !error.empty())
+            return "--store " + setting + ": " + error;
+    }
+    return "";
 }
 
 // The system takes its servers from the command line; without those options they are the build's own.
@@ -254,6 +270,7 @@ const std::map<std::string, HeadlessDriver::Handler>& HeadlessDriver::commands()
         {"token", &HeadlessDriver::token},
         {"advance", &HeadlessDriver::advance},
         {"idle", &HeadlessDriver::idle},
+        {"store", &HeadlessDriver::store},
         {"quit", &HeadlessDriver::quit},
     };
     return table;

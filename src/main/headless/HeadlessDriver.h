@@ -33,6 +33,7 @@ namespace headless {
 
 class AlertRecorder;
 class EventLog;
+class RecordingStore;
 class TrackedRunLoop;
 
 // The system on the display-less Linux platform, driven by text commands: it installs the platform,
@@ -51,6 +52,8 @@ class HeadlessDriver {
     HeadlessDriver(const HeadlessDriver&) = delete;
     HeadlessDriver& operator=(const HeadlessDriver&) = delete;
 
+    // Carries out the options' store settings (StoreCommand); "" when all of them could be.
+    std::string applyStoreOptions();
     // Launches the system and makes it active, as the phone does, then settles.
     void launch();
     // Runs one command line and gives its answer ({"ok":false,"error":...} for a bad one).
@@ -102,6 +105,7 @@ class HeadlessDriver {
     nlohmann::json token(const std::string& arguments);
     nlohmann::json advance(const std::string& arguments);
     nlohmann::json idle(const std::string& arguments);
+    nlohmann::json store(const std::string& arguments);
     nlohmann::json quit(const std::string& arguments);
     nlohmann::json lifecycleAnswer(bool done, const char* command);
 
@@ -117,6 +121,7 @@ class HeadlessDriver {
     std::unique_ptr<platform::InstallAttributionService> installAttribution_;
     std::unique_ptr<platform::AdConversionService> adConversion_;
     std::unique_ptr<platform::PhotoAlbum> photoAlbum_;
+    std::unique_ptr<RecordingStore> store_;
     std::unique_ptr<AlertRecorder> alertRecorder_;
     platform::Subscription statusBarObserver_;
     platform::Subscription badgeObserver_;

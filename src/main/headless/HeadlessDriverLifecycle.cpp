@@ -1,5 +1,6 @@
 #include "main/headless/CommandArguments.h"
 #include "main/headless/HeadlessDriver.h"
+#include "main/headless/StoreCommand.h"
 #include "main/headless/TrackedRunLoop.h"
 #include "platform/ApplicationHost.h"
 #include "platform/linux/LinuxAppServices.h"
@@ -87,6 +88,16 @@ json HeadlessDriver::advance(const std::string& arguments) {
 
 json HeadlessDriver::idle(const std::string&) {
     return {{"ok", true}, {"idle", settle()}};
+}
+
+// Without arguments the store's state; otherwise one store setting, then the state it led to.
+json HeadlessDriver::store(const std::string& arguments) {
+    if (!arguments.empty()) {
+        if (auto error = StoreCommand::apply(appServices_->store(), arguments); !error.empty())
+            return {{"ok", false}, {"error", error}};
+        settle();
+    }
+    return {{"ok", true}, {"store", appServices_->store().describe()}};
 }
 
 json HeadlessDriver::quit(const std::string&) {

@@ -6,6 +6,7 @@
 #include "BuildSettings.h"
 #include "main/EntryOptions.h"
 #include "main/headless/CommandArguments.h"
+#include "main/headless/StoreCommand.h"
 
 namespace headless {
 
@@ -43,6 +44,13 @@ std::string setMaxAnswerBytes(HeadlessOptions& options, const std::string& value
     return "";
 }
 
+std::string addStoreSetting(HeadlessOptions& options, const std::string& value) {
+    if (value.empty())
+        return "--store needs a store setting";
+    options.storeSettings.push_back(value);
+    return "";
+}
+
 const std::map<std::string, Setter>& valueOptions() {
     static const std::map<std::string, Setter> table = {
         {"--platform-url", entry::setPlatformUrl<HeadlessOptions>},
@@ -54,6 +62,7 @@ const std::map<std::string, Setter>& valueOptions() {
         {"--resources", setResources},
         {"--settle-seconds", setSettleSeconds},
         {"--max-answer-bytes", setMaxAnswerBytes},
+        {"--store", addStoreSetting},
     };
     return table;
 }
@@ -105,6 +114,7 @@ std::string HeadlessOptions::usage() {
            "                       [--device-id-dir DIR] [--device phone|phone-4in|tablet]\n"
            "                       [--system-version V] [--fast-clock]\n"
            "                       [--resources DIR] [--settle-seconds S] [--max-answer-bytes N]\n"
+           "                       [--store SETTING]...\n"
            "The device identifier is kept in DIR of --device-id-dir, by default the folder \"device\" "
            "beside\n"
            "the data folder (or $XDG_DATA_HOME/quarlo-device), where a new data folder finds it again as a\n"
@@ -112,13 +122,16 @@ std::string HeadlessOptions::usage() {
            "Reads one command per line on standard input and answers each with one JSON line:\n"
            "  tree | alerts | web | links [VIEW] | events | tap NAME | tap-at X Y | alert-tap INDEX\n"
            "  navigate URL [TYPE [VIEW]] | background | foreground | resign | active | open-url URL\n"
-           "  push JSON | token HEX | advance SECONDS | idle | quit\n"
+           "  push JSON | token HEX | advance SECONDS | idle | store [SETTING] | quit\n"
            "Blank lines and lines starting with # are skipped. Each answer comes once the app has settled:\n"
            "no I/O in flight and nothing due; with --fast-clock the clock jumps to the timers of the next\n"
            "two minutes, and later ones wait for \"advance\". A settle waits at most S seconds of real time\n"
            "(20 unless given): a request in flight holds it, also one that hangs until its time-out, which\n"
            "runs on the loop's clock like every other timer. An answer longer than N bytes (the build's\n"
-           "limit unless given) counts as a failed request.\n";
+           "limit unless given) counts as a failed request.\n"
+           "The simulated store approves every payment; a store SETTING (the command or --store) is one of\n"
+           "  " +
+           std::string(StoreCommand::usage());
 }
 
 }  // namespace headless

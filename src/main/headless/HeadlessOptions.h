@@ -23,6 +23,8 @@ struct HeadlessOptions {
     double settleSeconds = 20;
     // The largest answer body the loader takes; none: the build's setting. The memory benchmark raises it.
     std::optional<std::size_t> maxAnswerBytes;
+    // Settings of the simulated store (StoreCommand), carried out in order before the launch.
+    std::vector<std::string> storeSettings;
 
     // The build's base URLs and resources, a 320x480 phone, the real clock, the user's own folders.
     static HeadlessOptions defaults();

@@ -30,7 +30,15 @@ const char* RecordingInstallAttribution::eventName(const std::string& eventToken
         if (eventToken == known.token)
             return known.name;
     }
-    return "other";
+    return purchasedProduct(eventToken) ? "purchaseRevenue" : "other";
+}
+
+std::optional<std::string> RecordingInstallAttribution::purchasedProduct(const std::string& eventToken) {
+    for (const auto& product : BuildSettings::kPurchaseProducts) {
+        if (eventToken == product.revenueEventToken)
+            return product.productId;
+    }
+    return std::nullopt;
 }
 
 void RecordingInstallAttribution::start(const platform::InstallAttributionConfig& config) {
@@ -46,6 +54,8 @@ void RecordingInstallAttribution::trackEvent(const platform::InstallAttributionE
                              {"call", "trackEvent"},
                              {"event", eventName(event.eventToken)},
                              {"callbackParameters", event.callbackParameters}};
+    if (auto product = purchasedProduct(event.eventToken))
+        fields["product"] = *product;
     if (event.revenue) {
         fields["revenue"] = *event.revenue;
         fields["currency"] = event.currency;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "main/headless/EventLog.h"
 #include "platform/TrackingServices.h"
@@ -17,8 +19,11 @@ class RecordingInstallAttribution : public platform::InstallAttributionService {
     void trackEvent(const platform::InstallAttributionEvent& event) override;
     void appWillOpenUrl(const std::string& url) override;
 
-    // "becomeActive" for the known event token, else "other".
+    // "becomeActive" for the known event token, "purchaseRevenue" for a product's revenue event token,
+    // else "other".
     static const char* eventName(const std::string& eventToken);
+    // The product whose revenue event token it is.
+    static std::optional<std::string> purchasedProduct(const std::string& eventToken);
 
   private:
     platform::InstallAttributionService& inner_;

@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     headless::HeadlessDriver driver(*parsed.options);
+    if (auto error = driver.applyStoreOptions(); !error.empty()) {
+        std::cerr << "quarlo-headless: " << error << "\n";
+        return 2;
+    }
     driver.launch();
     return runCommands(driver);
 }
