@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
+#include "main/StoreCatalogue.h"
 #include "main/desktop/DesktopTestRecorder.h"
 #include "main/desktop/DesktopTrace.h"
 #include "platform/Bundle.h"
@@ -15,6 +16,7 @@
 #include "platform/gtk/GtkApplicationHost.h"
 #include "platform/gtk/GtkDesktopPlatform.h"
 #include "platform/gtk/GtkViewMirrorWindow.h"
+#include "platform/linux/LinuxAppServices.h"
 
 namespace desktop {
 
@@ -111,6 +113,7 @@ int DesktopApp::start(GApplicationCommandLine* line) {
     if (!launch)
         return 2;
     platform_ = std::make_unique<platform::GtkDesktopPlatform>(application_, platformOptions(options_));
+    platform_->appServices().store().setProducts(entry::storeCatalogue());
     platform::GtkViewMirrorWindow& window = platform_->window();
     if (!options_.scale)
         window.setPreferredZoom(fittedZoom(options_.device));

@@ -9,6 +9,7 @@
 #include "platform/gtk/GtkMoviePlayerFactory.h"
 #include "platform/gtk/GtkNotificationPresenter.h"
 #include "platform/gtk/GtkProgressOverlay.h"
+#include "platform/gtk/GtkPurchaseSheet.h"
 #include "platform/gtk/GtkUrlCache.h"
 #include "platform/gtk/GtkViewMirrorWindow.h"
 #include "platform/gtk/GtkWebEngine.h"
@@ -36,6 +37,8 @@ GtkDesktopPlatform::~GtkDesktopPlatform() {
     // installed that points at it.
     ProgramState::reset();
     platform::install(Services{});
+    appServices_->store().setAuthorizer(nullptr);
+    purchaseSheet_.reset();
     notifications_.reset();
     progressOverlay_.reset();
     moviePlayers_.reset();
@@ -59,6 +62,14 @@ void GtkDesktopPlatform::makeDisplayParts(GtkApplication* application) {
     window_->followKeyWindow();
     host_->attachWindow(window_->window(), info.displayName);
     alerts_ = std::make_unique<GtkAlertPresenter>(platform_->alertCenter(), window_->window());
+    purchaseSheet_ = std::make_unique<GtkPurchaseSheet>(window_->window());
+    SimulatedStore& store = appServices_->store();
+    store.setAuthorizer([sheet = purchaseSheet_.get()](const Payment& payment,
+                                                       const std::optional<StoreProduct>& product,
+                                                       SimulatedStore::Answer answer) {
+        sheet->ask(payment, product, std::move(answer));
+    });
+    store.setDefaultOutcome(StoreOutcome::ask());
 }
 
 // The engines: one WebKit context for every web view, its cookies kept in step with the app's jar and

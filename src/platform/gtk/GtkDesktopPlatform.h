@@ -22,12 +22,14 @@ class GtkAudioTrackFactory;
 class GtkMoviePlayerFactory;
 class GtkProgressOverlay;
 class GtkNotificationPresenter;
+class GtkPurchaseSheet;
 
 // The desktop platform: the Linux platform (GLib loop, libsoup, SQLite, files) and its application
 // services, with the desktop's own parts in place of the display-less ones: the application host on
 // the GtkApplication, the window that mirrors the view model, the alerts as dialogs, WebKit's web views
-// sharing the app's cookies and cache, GStreamer's music and movie, the progress overlay and desktop
-// notifications for the reminders. Everything is installed when the constructor returns; an entry point
+// sharing the app's cookies and cache, GStreamer's music and movie, the progress overlay, desktop
+// notifications for the reminders and the store's purchase sheet, which asks the player about every
+// payment. Everything is installed when the constructor returns; an entry point
 // may replace entries of services() and call install() again.
 class GtkDesktopPlatform {
   public:
@@ -44,6 +46,7 @@ class GtkDesktopPlatform {
     GtkAlertPresenter& alerts() { return *alerts_; }
     GtkWebEngine& webEngine() { return *webEngine_; }
     GtkWebViewFactory& webViewFactory() { return *webViews_; }
+    GtkPurchaseSheet& purchaseSheet() { return *purchaseSheet_; }
 
     Services& services() { return platform_->services(); }
     void install() { platform_->install(); }
@@ -66,6 +69,7 @@ class GtkDesktopPlatform {
     std::unique_ptr<GtkMoviePlayerFactory> moviePlayers_;
     std::unique_ptr<GtkProgressOverlay> progressOverlay_;
     std::unique_ptr<GtkNotificationPresenter> notifications_;
+    std::unique_ptr<GtkPurchaseSheet> purchaseSheet_;
 };
 
 }  // namespace platform
