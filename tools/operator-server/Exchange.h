@@ -60,6 +60,8 @@ struct Reply {
     bool refuse = false;
     // Further header fields of the answer (a redirect's Location).
     std::vector<std::pair<std::string, std::string>> headers;
+    // No answer until the client gives up, as the hang fault does; for a scripted purchase answer.
+    bool hang = false;
     // Runs after the fault switches, so that a session is granted only by the answer that is really sent.
     std::function<void(Reply&)> finish;
 };

@@ -29,6 +29,7 @@ const std::map<std::string, std::vector<Preset>>& presets() {
          {{"ios_app/recovery_confirm_request", R"({"status":"0","confirm_status":"0"})"},
           {"ios_app/recovery_request", R"({"status":"0","recovery_status":"1"})"}}},
         {"force-update", {{"ios_app/appVersionCheck", R"({"version":"9.0.0","update_type":"1"})"}}},
+        {"log-flag", {{"ios_app/appStartingNotify", R"({"log_flag":"1"})"}}},
     };
     return table;
 }

@@ -54,8 +54,8 @@ Reply controlError(unsigned status, const char* why) {
 }  // namespace
 
 OperatorServer::OperatorServer(RouteTable& routes, FaultSwitches& faults, DemoContent& content,
-                               RequestLog& log)
-    : routes_(routes), faults_(faults), content_(content), log_(log) {
+                               PurchaseDesk& desk, RequestLog& log)
+    : routes_(routes), faults_(faults), content_(content), desk_(desk), log_(log) {
     platform_.owner = this;
     platform_.name = "platform";
     site_.owner = this;
@@ -151,6 +151,10 @@ void OperatorServer::handle(const Listener& listener, SoupServerMessage* message
         closeConnection(message);
         return;
     }
+    if (reply.hang) {
+        hang(message);
+        return;
+    }
     send(message, reply);
 }
 
@@ -179,33 +183,45 @@ Request OperatorServer::readRequest(const Listener& listener, SoupServerMessage*
 
 void OperatorServer::answerControl(SoupServerMessage* message, const Request& request) {
     std::string action = request.path.substr(std::char_traits<char>::length(kControlPrefix));
-    if (!isLoopbackPeer(soup_server_message_get_remote_address(message))) {
+    if (!isLoopbackPeer(soup_server_message_get_remote_address(message)))
         send(message, controlError(403, "forbidden"));
-    } else if (request.method != "POST") {
+    else if (request.method != "POST")
         send(message, controlError(405, "use POST"));
-    } else if (action == "reset") {
-        faults_.reset();
-        content_.resetRelease();
-        send(message, RouteTable::jsonReply({{"status", "ok"}}));
-    } else if (action == "release") {
-        answerRelease(message, request);
-    } else if (action != "fault") {
-        send(message, RouteTable::notFound());
-    } else if (request.param("path").empty() || !faults_.set(request.param("path"), request.param("mode"))) {
-        send(message, controlError(400, "need a path and a known mode"));
-    } else {
-        send(message, RouteTable::jsonReply({{"status", "ok"}}));
-    }
+    else
+        send(message, controlAnswer(action, request));
 }
 
-void OperatorServer::answerRelease(SoupServerMessage* message, const Request& request) {
-    auto release = DemoContent::parseRelease(request.param("mode"));
-    if (!release) {
-        send(message, controlError(400, "need a mode: demo, all, review or none"));
-        return;
+Reply OperatorServer::controlAnswer(const std::string& action, const Request& request) {
+    const Reply ok = RouteTable::jsonReply({{"status", "ok"}});
+    if (action == "reset") {
+        faults_.reset();
+        content_.resetRelease();
+        desk_.reset();
+        return ok;
     }
+    if (action == "fault") {
+        if (request.param("path").empty() || !faults_.set(request.param("path"), request.param("mode")))
+            return controlError(400, "need a path and a known mode");
+        return ok;
+    }
+    if (action == "purchase-answers") {
+        if (!desk_.setAnswers(request.param("kind"), request.param("answers")))
+            return controlError(400, "need the kind report or notice and a list of known answers");
+        return ok;
+    }
+    if (action == "purchases")
+        return RouteTable::jsonReply(desk_.ledger());
+    if (action == "release")
+        return releaseAnswer(request);
+    return RouteTable::notFound();
+}
+
+Reply OperatorServer::releaseAnswer(const Request& request) {
+    auto release = DemoContent::parseRelease(request.param("mode"));
+    if (!release)
+        return controlError(400, "need a mode: demo, all, review or none");
     content_.setRelease(*release);
-    send(message, RouteTable::jsonReply({{"status", "ok"}}));
+    return RouteTable::jsonReply({{"status", "ok"}});
 }
 
 // A hanging request stays paused, so the loop goes on serving others. Its socket is watched so that the

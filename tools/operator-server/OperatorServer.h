@@ -8,6 +8,7 @@
 
 #include "Exchange.h"
 #include "FaultSwitches.h"
+#include "PurchaseDesk.h"
 #include "RequestLog.h"
 #include "RouteTable.h"
 
@@ -15,7 +16,8 @@
 // the control path, by its fault switch, or by the route table.
 class OperatorServer {
   public:
-    OperatorServer(RouteTable& routes, FaultSwitches& faults, DemoContent& content, RequestLog& log);
+    OperatorServer(RouteTable& routes, FaultSwitches& faults, DemoContent& content, PurchaseDesk& desk,
+                   RequestLog& log);
     ~OperatorServer();
     OperatorServer(const OperatorServer&) = delete;
     OperatorServer& operator=(const OperatorServer&) = delete;
@@ -48,7 +50,8 @@ class OperatorServer {
     void handle(const Listener& listener, SoupServerMessage* message);
     Request readRequest(const Listener& listener, SoupServerMessage* message) const;
     void answerControl(SoupServerMessage* message, const Request& request);
-    void answerRelease(SoupServerMessage* message, const Request& request);
+    Reply controlAnswer(const std::string& action, const Request& request);
+    Reply releaseAnswer(const Request& request);
     void hang(SoupServerMessage* message);
     static gboolean onHungPeerActivity(GSocket* socket, GIOCondition condition, gpointer data);
     static void closeConnection(SoupServerMessage* message);
@@ -57,6 +60,7 @@ class OperatorServer {
     RouteTable& routes_;
     FaultSwitches& faults_;
     DemoContent& content_;
+    PurchaseDesk& desk_;
     RequestLog& log_;
     Listener platform_;
     Listener site_;

@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include "PurchaseDesk.h"
+
 namespace {
 
 std::string isoTimeNow() {
@@ -57,7 +59,7 @@ RequestLog::~RequestLog() {
 }
 
 nlohmann::json RequestLog::lineFor(const Request& request) {
-    return {
+    nlohmann::json line = {
         {"time", isoTimeNow()},
         {"server", request.server},
         {"method", request.method},
@@ -65,6 +67,11 @@ nlohmann::json RequestLog::lineFor(const Request& request) {
         {"headers", request.headers},
         {"body", maskPasswords(request.body)},
     };
+    // The purchase requests carry their values as JSON, the report's wrapped in Base64; the log shows it
+    // read.
+    if (auto sendData = PurchaseDesk::readSendData(request.body))
+        line["sendData"] = *sendData;
+    return line;
 }
 
 void RequestLog::write(const Request& request) {

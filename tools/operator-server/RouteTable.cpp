@@ -16,7 +16,7 @@ std::string dateText(GDateTime* time, const char* format) {
 
 }  // namespace
 
-RouteTable::RouteTable(DemoContent& content) : content_(content) {
+RouteTable::RouteTable(DemoContent& content, PurchaseDesk& desk) : content_(content), desk_(desk) {
     addPlatformRequests();
     addPlatformSessions();
     addPlatformPages();
@@ -82,6 +82,23 @@ std::string RouteTable::escapeUriComponent(const std::string& text) {
     std::string result = escaped;
     g_free(escaped);
     return result;
+}
+
+std::optional<Reply> RouteTable::scriptedDelivery(const PurchaseDesk::Answer& answer) {
+    Reply reply;
+    switch (answer.kind) {
+        case PurchaseDesk::Answer::Kind::Empty:
+            reply.contentType = "application/json";
+            return reply;
+        case PurchaseDesk::Answer::Kind::Hang:
+            reply.hang = true;
+            return reply;
+        case PurchaseDesk::Answer::Kind::Refuse:
+            reply.refuse = true;
+            return reply;
+        default:
+            return std::nullopt;
+    }
 }
 
 void RouteTable::addPages(Routes& routes, const std::vector<PageEntry>& entries) {

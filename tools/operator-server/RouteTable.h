@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,12 +11,13 @@
 
 #include "DemoContent.h"
 #include "Exchange.h"
+#include "PurchaseDesk.h"
 
 // Every request path of the platform server and the game site, with the answer each one gives. The
 // platform routes live in RouteTablePlatform.cpp, the game site's in RouteTableSite.cpp.
 class RouteTable {
   public:
-    explicit RouteTable(DemoContent& content);
+    RouteTable(DemoContent& content, PurchaseDesk& desk);
 
     // The normal answer for a request; a path that no route knows gets a 404 page.
     Reply answer(const Request& request) const;
@@ -28,6 +30,9 @@ class RouteTable {
     // The text form of one member of an answer, as the app reads it ("" when it is missing).
     static std::string textOf(const nlohmann::json& object, const std::string& key);
     static std::string escapeUriComponent(const std::string& text);
+    // The answer a scripted non-normal answer gives: an empty body, a hang or a closed connection; none
+    // for the others.
+    static std::optional<Reply> scriptedDelivery(const PurchaseDesk::Answer& answer);
 
   private:
     using Handler = std::function<Reply(const Request&)>;
@@ -56,10 +61,12 @@ class RouteTable {
     Reply transferLogin(const Request& request) const;
     Reply shopPage(const Request& request) const;
     Reply purchaseReport(const Request& request) const;
+    Reply maxRetryNotice(const Request& request) const;
     Reply settingFile(const Request& request) const;
     Reply sampleImage(const std::string& name, const std::string& contentType) const;
 
     DemoContent& content_;
+    PurchaseDesk& desk_;
     Routes platform_;
     Routes site_;
 };

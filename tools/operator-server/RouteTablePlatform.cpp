@@ -58,7 +58,7 @@ void RouteTable::addPlatformRequests() {
     routes["/ios_app/pop_up_display"] = [this](const Request& request) { return popupPage(request); };
     routes["/ios_app/charge_start_history"] = [](const Request&) { return jsonReply({{"status", "0"}}); };
     routes["/ios_app/problem_report"] = [this](const Request&) { return nativeReply({{"status", "0"}}); };
-    routes["/charge/max_retry_notify"] = [this](const Request&) { return nativeReply({{"status", "0"}}); };
+    routes["/charge/max_retry_notify"] = [this](const Request& request) { return maxRetryNotice(request); };
 }
 
 void RouteTable::addPlatformSessions() {
@@ -117,6 +117,16 @@ void RouteTable::addPlatformPages() {
     platform_.exact["/ios_app/transferLogin"] = [this](const Request& request) {
         return transferLogin(request);
     };
+}
+
+// Status "0" is the final answer that lets the app finish the purchase; a scripted "1" asks it to send the
+// notice again.
+Reply RouteTable::maxRetryNotice(const Request&) const {
+    PurchaseDesk::Answer answer = desk_.takeNoticeAnswer();
+    if (auto scripted = scriptedDelivery(answer))
+        return *scripted;
+    bool chosen = answer.kind == PurchaseDesk::Answer::Kind::Status;
+    return nativeReply({{"status", chosen ? answer.value : "0"}});
 }
 
 // Three notices with their links; the id "199" names a notice whose page cannot be loaded: the connection

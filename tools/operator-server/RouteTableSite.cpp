@@ -1,5 +1,6 @@
 #include <glib.h>
 
+#include "BuildSettings.h"
 #include "DemoPlayer.h"
 #include "FaultSwitches.h"
 #include "RouteTable.h"
@@ -7,41 +8,6 @@
 namespace {
 
 const char* const kSettingsPrefix = "/files/appli_downloads/iosapp/settings/";
-
-struct Product {
-    const char* var;
-    const char* productId;
-};
-
-// The store products the shop page sells; the app's product table must list the same identifiers.
-const Product kProducts[] = {
-    {"charge_dia100", "jp.quarlo.dia100"},
-    {"charge_dia500", "jp.quarlo.dia500"},
-};
-
-// The purchase report's body is "send_data=" and Base64 text with "_" for "+" and CR LF line breaks.
-std::optional<nlohmann::json> decodeSendData(const std::string& body) {
-    const std::string key = "send_data=";
-    if (body.rfind(key, 0) != 0)
-        return std::nullopt;
-    std::string text;
-    for (char c : body.substr(key.size())) {
-        if (c == '_')
-            text += '+';
-        else if (c != '\r' && c != '\n')
-            text += c;
-    }
-    gsize length = 0;
-    guchar* bytes = g_base64_decode(text.c_str(), &length);
-    std::string decoded(reinterpret_cast<const char*>(bytes), length);
-    g_free(bytes);
-    try {
-        auto report = nlohmann::json::parse(decoded);
-        return report.is_object() ? std::optional<nlohmann::json>(report) : std::nullopt;
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
-}
 
 }  // namespace
 
@@ -122,9 +88,10 @@ void RouteTable::addSiteRedirects() {
     };
 }
 
+// One button per product the app sells, each the purchase command with a charge id of its own.
 Reply RouteTable::shopPage(const Request& request) const {
-    PageVars vars = {{"title", "ショップ"}};
-    for (const Product& product : kProducts) {
+    std::string buttons;
+    for (const auto& product : BuildSettings::kPurchaseProducts) {
         nlohmann::json purchase = {
             {"u_charge_info_id", content_.nextChargeId()},
             {"sns_id", DemoPlayer::snsIdOf(request)},
@@ -137,25 +104,45 @@ Reply RouteTable::shopPage(const Request& request) const {
         g_free(base64);
         for (char& c : payload)
             c = c == '+' ? '_' : c;
-        vars[product.var] = "http://tavrine/chargeRequest?send_data=" + payload;
+        buttons +=
+            DemoContent::fillTemplate("<a class=\"button\" href=\"{{href}}\">{{name}} ¥{{price}}</a>\n",
+                                      {{"href", "http://tavrine/chargeRequest?send_data=" + payload},
+                                       {"name", product.name},
+                                       {"price", product.price}});
     }
-    return page(request, "shop_top", vars);
+    return page(request, "shop_top", {{"title", "ショップ"}, {"products", buttons}});
 }
 
-// Settlement "0" is a purchase and gets result "1"; a cancelled one gets "2" and any other failure "3",
-// each with the page the app opens next. A report that cannot be read gets status "2".
+// Settlement "0" is a purchase: the first report of a charge credits it and gets result "1", a later one
+// (sent again after an answer that was lost) gets "2" and credits nothing. A cancelled one gets "2" and
+// any other failure "3", each with the page the app opens next. A report that cannot be read gets status
+// "2". Scripted answers (PurchaseDesk) come first.
 Reply RouteTable::purchaseReport(const Request& request) const {
-    auto report = decodeSendData(request.body);
+    auto report = PurchaseDesk::readSendData(request.body);
+    const std::string chargeId = report ? textOf(*report, "u_charge_info_id") : "";
+    if (report)
+        desk_.noteReport(chargeId);
+    PurchaseDesk::Answer answer = desk_.takeReportAnswer();
+    if (auto scripted = scriptedDelivery(answer))
+        return *scripted;
+    if (answer.kind == PurchaseDesk::Answer::Kind::Status)
+        return nativeReply({{"status", answer.value}, {"result", "0"}, {"call_back", ""}});
     if (!report)
         return nativeReply({{"status", "2"}, {"result", "0"}, {"call_back", ""}});
-    std::string settlement = textOf(*report, "settlement_status");
-    std::string chargeId = textOf(*report, "u_charge_info_id");
-    if (settlement == "0") {
-        std::string next =
-            request.siteUrl + "/charge/complete?u_charge_info_id=" + escapeUriComponent(chargeId);
-        return nativeReply({{"status", "0"}, {"result", "1"}, {"call_back", escapeUriComponent(next)}});
+    const std::string settlement = textOf(*report, "settlement_status");
+    const std::string complete = escapeUriComponent(
+        request.siteUrl + "/charge/complete?u_charge_info_id=" + escapeUriComponent(chargeId));
+    const std::string shop = escapeUriComponent(request.siteUrl + "/shop/top");
+    if (answer.kind == PurchaseDesk::Answer::Kind::Result) {
+        if (settlement == "0" && (answer.value == "1" || answer.value == "5"))
+            desk_.credit(chargeId);
+        return nativeReply(
+            {{"status", "0"}, {"result", answer.value}, {"call_back", settlement == "0" ? complete : shop}});
     }
-    std::string shop = escapeUriComponent(request.siteUrl + "/shop/top");
+    if (settlement == "0") {
+        const bool first = desk_.credit(chargeId);
+        return nativeReply({{"status", "0"}, {"result", first ? "1" : "2"}, {"call_back", complete}});
+    }
     return nativeReply({{"status", "0"}, {"result", settlement == "1" ? "2" : "3"}, {"call_back", shop}});
 }
 

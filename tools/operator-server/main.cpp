@@ -14,6 +14,7 @@
 #include "DemoContent.h"
 #include "FaultSwitches.h"
 #include "OperatorServer.h"
+#include "PurchaseDesk.h"
 #include "RequestLog.h"
 #include "RouteTable.h"
 
@@ -27,6 +28,9 @@ struct Options {
     bool recoveryData = false;
     bool forceUpdate = false;
     std::string release = "demo";
+    bool logFlag = false;
+    std::string reportAnswers;
+    std::string noticeAnswers;
 };
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -34,7 +38,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     gchar* log = nullptr;
     gchar* release = nullptr;
     gchar** faults = nullptr;
-    gboolean maintenance = FALSE, recoveryData = FALSE, forceUpdate = FALSE;
+    gchar* reportAnswers = nullptr;
+    gchar* noticeAnswers = nullptr;
+    gboolean maintenance = FALSE, recoveryData = FALSE, forceUpdate = FALSE, logFlag = FALSE;
     GOptionEntry entries[] = {
         {"port-base", 0, 0, G_OPTION_ARG_INT, &options.portBase,
          "Platform server on port N, game site on N+1; 0 picks free ports (default 18080)", "N"},
@@ -49,6 +55,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         {"force-update", 0, 0, G_OPTION_ARG_NONE, &forceUpdate, "Name a newer app version, forced", nullptr},
         {"release", 0, 0, G_OPTION_ARG_STRING, &release,
          "Release flags of the native answers: demo (default), all, review or none", "MODE"},
+        {"log-flag", 0, 0, G_OPTION_ARG_NONE, &logFlag, "Ask the app for a problem report at its start",
+         nullptr},
+        {"report-answers", 0, 0, G_OPTION_ARG_STRING, &reportAnswers,
+         "Answers of the next purchase reports: normal, status:N, result:N, empty, hang, refuse", "LIST"},
+        {"notice-answers", 0, 0, G_OPTION_ARG_STRING, &noticeAnswers,
+         "Answers of the next max-retry notices: normal, status:N, empty, hang, refuse", "LIST"},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
     GOptionContext* context = g_option_context_new("- local platform server and game site");
@@ -68,11 +80,16 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     g_free(release);
     for (gchar** fault = faults; fault && *fault; ++fault)
         options.faults.emplace_back(*fault);
+    options.reportAnswers = reportAnswers ? reportAnswers : "";
+    options.noticeAnswers = noticeAnswers ? noticeAnswers : "";
     g_free(log);
     g_strfreev(faults);
+    g_free(reportAnswers);
+    g_free(noticeAnswers);
     options.maintenance = maintenance;
     options.recoveryData = recoveryData;
     options.forceUpdate = forceUpdate;
+    options.logFlag = logFlag;
     return options;
 }
 
@@ -81,6 +98,7 @@ bool setUpFaults(const Options& options, FaultSwitches& faults) {
         {options.maintenance, "maintenance"},
         {options.recoveryData, "recovery-data"},
         {options.forceUpdate, "force-update"},
+        {options.logFlag, "log-flag"},
     };
     for (const auto& [on, name] : presets) {
         if (on)
@@ -96,6 +114,18 @@ bool setUpFaults(const Options& options, FaultSwitches& faults) {
     return true;
 }
 
+bool setUpDesk(const Options& options, PurchaseDesk& desk) {
+    for (const auto& [kind, list] :
+         {std::pair{"report", &options.reportAnswers}, std::pair{"notice", &options.noticeAnswers}}) {
+        if (!desk.setAnswers(kind, *list)) {
+            fprintf(stderr, "quarlo-operator-server: cannot read the %s answers '%s'\n", kind, list->c_str());
+            return false;
+        }
+    }
+    desk.markBaseline();
+    return true;
+}
+
 gboolean quitLoop(gpointer loop) {
     g_main_loop_quit(static_cast<GMainLoop*>(loop));
     return G_SOURCE_CONTINUE;
@@ -108,7 +138,8 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     auto options = parseOptions(argc, argv);
     FaultSwitches faults;
-    if (!options || !setUpFaults(*options, faults))
+    PurchaseDesk desk;
+    if (!options || !setUpFaults(*options, faults) || !setUpDesk(*options, desk))
         return 2;
     if (options->portBase < 0 || options->portBase > 65534) {
         fprintf(stderr, "quarlo-operator-server: --port-base must lie between 0 and 65534\n");
@@ -127,8 +158,8 @@ int main(int argc, char** argv) {
     }
     content.setRelease(*release);
     content.markReleaseBaseline();
-    RouteTable routes(content);
-    OperatorServer server(routes, faults, content, *log);
+    RouteTable routes(content, desk);
+    OperatorServer server(routes, faults, content, desk, *log);
     std::string error;
     if (!server.listen(static_cast<unsigned>(options->portBase), error)) {
         fprintf(stderr, "quarlo-operator-server: %s\n", error.c_str());

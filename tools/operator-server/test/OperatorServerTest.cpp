@@ -1,10 +1,12 @@
 // Starts quarlo-operator-server as a child process on free ports, as the end-to-end tests do, and talks to
 // it with a libsoup client the way the app does.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -457,6 +459,82 @@ TEST_F(OperatorServerTest, ShopPageCarriesARealPurchasePayloadThatTheCallbackAns
     }
 }
 
+TEST_F(OperatorServerTest, ShopSellsEveryProductOfTheApp) {
+    Answer shop = request(session_, "GET", server_.siteUrl() + "/shop/top?date=1");
+    std::set<std::string> products;
+    std::set<std::string> charges;
+    const std::regex command(R"(http://tavrine/chargeRequest\?send_data=([^"]+))");
+    for (auto it = std::sregex_iterator(shop.body.begin(), shop.body.end(), command);
+         it != std::sregex_iterator(); ++it) {
+        std::string payload = (*it)[1];
+        std::replace(payload.begin(), payload.end(), '_', '+');
+        gsize length = 0;
+        guchar* decoded = g_base64_decode(payload.c_str(), &length);
+        json purchase = json::parse(std::string(reinterpret_cast<char*>(decoded), length));
+        g_free(decoded);
+        products.insert(purchase.value("product_id", ""));
+        charges.insert(purchase.value("u_charge_info_id", ""));
+    }
+    EXPECT_EQ(products.size(), 11u);
+    EXPECT_EQ(charges.size(), 11u);
+    EXPECT_EQ(products.count("jp.quarlo.ticket25"), 1u);
+    EXPECT_NE(shop.body.find("チケット25枚 ¥2200"), std::string::npos);
+}
+
+// A charge is credited once; the same report sent again after a lost answer ends it without a second
+// credit. The ledger and the request log show what came in.
+TEST_F(OperatorServerTest, ReportsOfOneChargeCreditItOnceAndShowInTheLedgerAndTheLog) {
+    const std::string report =
+        sendData(R"({"settlement_status":"0","sns_id":"1","app_id":"17",)"
+                 R"("u_charge_info_id":"77","receipt_kind":"1","receipt":{"Quantity":"1"}})");
+    const std::string url = server_.siteUrl() + "/charge/callback/";
+    EXPECT_EQ(post(session_, url, report).parsed().value("result", ""), "1");
+    json again = post(session_, url, report).parsed();
+    EXPECT_EQ(again.value("result", ""), "2");
+    EXPECT_EQ(unescape(again.value("call_back", "")),
+              server_.siteUrl() + "/charge/complete?u_charge_info_id=77");
+    json ledger = platformPost("__control/purchases").parsed();
+    EXPECT_EQ(ledger["credited"], json::array({"77"}));
+    EXPECT_EQ(ledger["reports"]["77"], 2);
+    bool logged = false;
+    for (const json& line : server_.requests()) {
+        if (line.value("path", "") == "/charge/callback/") {
+            logged = true;
+            EXPECT_EQ(line["sendData"]["u_charge_info_id"], "77");
+            EXPECT_EQ(line["sendData"]["receipt"]["Quantity"], "1");
+        }
+    }
+    EXPECT_TRUE(logged);
+    platformPost("ios_app/charge_start_history", R"(send_data={"u_charge_info_id":"77","sns_id":"1"})");
+    EXPECT_EQ(server_.requests().back()["sendData"]["sns_id"], "1");
+}
+
+TEST_F(OperatorServerTest, ScriptedAnswersComeFirstInTheirOrder) {
+    const std::string report = sendData(R"({"settlement_status":"0","u_charge_info_id":"78"})");
+    const std::string url = server_.siteUrl() + "/charge/callback/";
+    ASSERT_EQ(platformPost("__control/purchase-answers",
+                           "kind=report&answers=status:3,status:3,result:4,empty,refuse")
+                  .status,
+              200u);
+    EXPECT_EQ(post(session_, url, report).parsed().value("status", ""), "3");
+    EXPECT_EQ(post(session_, url, report).parsed().value("status", ""), "3");
+    EXPECT_EQ(post(session_, url, report).parsed().value("result", ""), "4");
+    Answer empty = post(session_, url, report);
+    EXPECT_EQ(empty.status, 200u);
+    EXPECT_EQ(empty.body, "");
+    EXPECT_FALSE(post(session_, url, report).error.empty());
+    EXPECT_EQ(post(session_, url, report).parsed().value("result", ""), "1");
+
+    ASSERT_EQ(platformPost("__control/purchase-answers", "kind=notice&answers=status:1,empty").status, 200u);
+    EXPECT_EQ(platformPost("charge/max_retry_notify", "u_charge_info_id=78").parsed().value("status", ""),
+              "1");
+    EXPECT_EQ(platformPost("charge/max_retry_notify", "u_charge_info_id=78").body, "");
+    EXPECT_EQ(platformPost("charge/max_retry_notify", "u_charge_info_id=78").parsed().value("status", ""),
+              "0");
+    EXPECT_EQ(platformPost("__control/purchase-answers", "kind=report&answers=sometimes").status, 400u);
+    EXPECT_EQ(platformPost("__control/purchase-answers", "kind=other&answers=empty").status, 400u);
+}
+
 TEST(OperatorServerCommandLine, ControlResetReturnsToTheSwitchesOfTheCommandLine) {
     testsupport::TempFolder folder;
     testsupport::OperatorServerProcess server(folder.path(),
@@ -491,7 +569,8 @@ TEST(OperatorServerCommandLine, ControlResetReturnsToTheSwitchesOfTheCommandLine
 
 TEST(OperatorServerCommandLine, ConveniencesAndBadArguments) {
     testsupport::TempFolder folder;
-    testsupport::OperatorServerProcess server(folder.path(), {"--recovery-data", "--force-update"});
+    testsupport::OperatorServerProcess server(
+        folder.path(), {"--recovery-data", "--force-update", "--log-flag", "--report-answers", "status:3"});
     ASSERT_TRUE(server.running());
     SoupSession* session = soup_session_new();
     json confirm = post(session, server.platformUrl() + "ios_app/recovery_confirm_request",
@@ -501,6 +580,14 @@ TEST(OperatorServerCommandLine, ConveniencesAndBadArguments) {
     EXPECT_FALSE(confirm.value("sns_id", "").empty());
     json update = post(session, server.platformUrl() + "ios_app/appVersionCheck?app_id=17").parsed();
     EXPECT_EQ(update.value("update_type", ""), "1");
+    json notice = post(session, server.platformUrl() + "ios_app/appStartingNotify?app_id=17").parsed();
+    EXPECT_EQ(notice.value("log_flag", ""), "1");
+    // The command line's answers come first, and again after a reset.
+    const std::string report = server.siteUrl() + "/charge/callback/";
+    EXPECT_EQ(post(session, report, "send_data=e30=").parsed().value("status", ""), "3");
+    EXPECT_EQ(post(session, report, "send_data=e30=").parsed().value("status", ""), "0");
+    EXPECT_EQ(post(session, server.platformUrl() + "__control/reset").status, 200u);
+    EXPECT_EQ(post(session, report, "send_data=e30=").parsed().value("status", ""), "3");
     g_object_unref(session);
 
     for (const char* bad : {"ios_app/x=sometimes", "=html", "ios_app/x=json:[1]"}) {
@@ -508,6 +595,9 @@ TEST(OperatorServerCommandLine, ConveniencesAndBadArguments) {
         EXPECT_TRUE(refused.firstLine().empty()) << bad;
         EXPECT_EQ(refused.stop(), 2) << bad;
     }
+    testsupport::OperatorServerProcess badAnswers(folder.path(), {"--notice-answers", "status:"});
+    EXPECT_TRUE(badAnswers.firstLine().empty());
+    EXPECT_EQ(badAnswers.stop(), 2);
 }
 
 // The popup request names three notices; their pages carry the link commands, and the id 199 names a
