@@ -27,5 +27,10 @@ inline constexpr const char* kFutterButtonStatus = "udFutterButtonStatus";
 // "yyyy-MM-dd HH:mm:ss" of the end of the last popup sequence; the popup request waits for the next
 // 04:00 or 16:00 after it.
 inline constexpr const char* kPopupOpenDate = "udPopupOpenDate";
+// How far the last purchase got ("1" command, "2" transaction seen, "3" report answered, "4" finished) and
+// the store's last outcome on the transaction-receipt path ("0" purchased ... "6" restored or deferred),
+// for the problem report.
+inline constexpr const char* kActionType = "udActionType";
+inline constexpr const char* kResponseType = "udResponseType";
 
 }  // namespace UserDefaultsKeys

@@ -12,8 +12,10 @@
 #include "net/UserRecordNames.h"
 #include "platform/ApplicationHost.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PaymentQueue.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
+#include "platform/ProgressOverlay.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -32,6 +34,8 @@ namespace {
 // Page addresses below the platform server.
 constexpr const char* kStartPagePath = "ios_app/showApp";
 constexpr const char* kTransferStartPath = "ios_app/transferStartRequest?app_id=";
+// The progress overlay's ring while a purchase is under way.
+constexpr double kOverlayRingThickness = 6;
 
 platform::HeaderList headerList(const StringDictionary& fields) {
     return platform::HeaderList(fields.begin(), fields.end());
@@ -73,7 +77,7 @@ TavrineViewController::~TavrineViewController() {
     if (outlets_.webView)
         outlets_.webView->clearDelegate();
     companions_ = Companions{};
-    // PENDING(purchases): the screen stops observing the store's payment queue here.
+    purchase_.paymentQueueObserver.reset();
     purchase_.productsRequest.reset();
 }
 
@@ -149,7 +153,9 @@ void TavrineViewController::viewDidLoad() {
     ViewLoadSteps::makeMenu(*this, volume);
     ViewLoadSteps::makePopup(*this);
     initFooterButtonImage();
-    // PENDING(purchases): the progress overlay of the purchase gets its style here.
+    if (auto* overlay = platform::current().progressOverlay)
+        overlay->setStyle(
+            {platform::ui::Color::black(), platform::ui::Color::white(), kOverlayRingThickness});
     if (settings_.localPushSetting != std::string("1"))
         for (const char* kind : LocalReminder::kKinds)
             TavrineCommon::localNotificationStop(kind);
@@ -157,8 +163,8 @@ void TavrineViewController::viewDidLoad() {
     if (auto* notifications = platform::current().notificationCenter)
         notifications->postNotification(NotificationNames::kTavrineViewActive);
     setLeftoverTransactionMode(true);
-    // PENDING(purchases): the screen starts observing the store's payment queue here, before the first
-    // page.
+    if (auto* queue = platform::current().paymentQueue)
+        purchase_.paymentQueueObserver = queue->addTransactionObserver(*this);
     ViewLoadSteps::loadFirstPage(*this);
 }
 

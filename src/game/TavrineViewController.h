@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,21 +14,20 @@
 #include "common/CustomAlert.h"
 #include "common/StringDictionary.h"
 #include "platform/MoviePlayer.h"
+#include "platform/PaymentQueue.h"
+#include "platform/ProductRequestFactory.h"
 #include "platform/Subscription.h"
 #include "platform/UrlLoader.h"
 #include "platform/WebViewBackend.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "purchase/ReceiptReader.h"
 
 class AppDelegate;
 class ItemInfo;
 class PopupViewController;
 class TavrineMenuViewController;
-
-namespace platform {
-class PaymentTransaction;
-}
 
 namespace platform::ui {
 class ActivityIndicatorView;
@@ -45,7 +46,9 @@ class View;
 // whose helpers need the class's state declares one nested type for them below and defines it there.
 class TavrineViewController : public platform::ui::ViewController,
                               public platform::ui::WebViewDelegate,
-                              public platform::UrlConnectionDelegate {
+                              public platform::UrlConnectionDelegate,
+                              public platform::PaymentTransactionObserver,
+                              public platform::ProductsRequestDelegate {
   public:
     static constexpr const char* kInterfaceName = "TavrineViewController";
 
@@ -244,6 +247,61 @@ class TavrineViewController : public platform::ui::ViewController,
     // Schedules the recorded reminder of the kind again for what remains of its delay.
     void setLocalNotification(const std::string& kind);
 
+    // Purchases (src/purchase/TavrineViewControllerPurchase*.cpp): the purchase command, product look-up
+    // and charge-start history (...Purchase.cpp); the store's transactions, their reports and the answers
+    // (...PurchaseReport.cpp); the conversion and revenue events (...PurchaseEvents.cpp); the max-retry
+    // notice and the problem report (...PurchaseNotice.cpp).
+    // The purchase command: the address of "http://tavrine/chargeRequest" with its payload.
+    void chargeRequest(const std::string& url);
+    void chargeCoin(const std::optional<std::string>& productId);
+    bool canCharge();
+    void requestProductData();
+    void postChargeStartHistory();
+    // Queues the payment of the product that waited for the charge-start history.
+    void addPendingPayment();
+    void savePaymentData();
+    // The stored purchase of the user record's first row; the fallback only when there is no row.
+    std::optional<std::string> getSnsId(const std::optional<std::string>& fallback);
+    std::optional<std::string> getUChargeInfoId(const std::optional<std::string>& fallback);
+    std::optional<std::string> getProductId(const std::optional<std::string>& fallback);
+    std::optional<std::string> getPaymentCallbackUrl(const std::optional<std::string>& fallback);
+    // ProductsRequestDelegate: the store's product answer and the end of every store request.
+    void productsRequestDidReceiveResponse(platform::StoreRequest& request,
+                                           const platform::ProductsResponse& response) override;
+    void requestDidFinish(platform::StoreRequest& request) override;
+    void requestDidFailWithError(platform::StoreRequest& request, const platform::StoreError& error) override;
+
+    // PaymentTransactionObserver.
+    void paymentQueueUpdatedTransactions(const platform::TransactionList& transactions) override;
+    void paymentQueueRemovedTransactions(const platform::TransactionList& transactions) override;
+    void verifyReceiptAppStore();
+    void verifyReceiptLocal(bool firstPass);
+    void failedTransaction();
+    platform::UrlConnection* completeTransactionAppStore();
+    platform::UrlConnection* completeTransactionLocal();
+    // The answer to the purchase report ("1"), with its "status" and "call_back".
+    void responsePaymentReport(const std::optional<std::string>& status,
+                               const std::optional<std::string>& callBack);
+    void retryConnectionPayment();
+    void finishTransaction();
+    // The callback of the receipt-refresh alert.
+    CustomAlert::TapButton tapUpdateReceiptAlert();
+    // The last in-app entry of the stored product, its values as texts; empty when none matches.
+    StringDictionary parseInAppPurchaseData(const std::vector<ReceiptEntry>& inApp);
+
+    void setConversionPayment();
+    void setRevenuePayment();
+    // The price look-up's answer for the product of this moment.
+    void reportRevenueForPrices(const StringDictionary& prices);
+    void setEventRevenue(const std::string& eventToken, double revenue);
+
+    void paymentConnectionErrorFinish();
+    platform::UrlConnection* postMaxRetryNotify();
+    void retryConnectionMaxRetryNotify();
+    // The answer to the max-retry notice ("5"), with its "status".
+    void responseMaxRetryNotify(const std::optional<std::string>& status);
+    void postProblemReport();
+
     // ---------------------------------------------------------------------------------------------------
     // State, one struct per concern, in this order; a new concern adds its struct, its field and its
     // reader at the end of each list. Code of the class reaches the structs directly; others read them
@@ -359,17 +417,38 @@ class TavrineViewController : public platform::ui::ViewController,
         std::unique_ptr<platform::MoviePlayer> moviePlayer;
     };
 
-    // The purchase in progress and its report.
+    // The purchase in progress, its report and the store requests of the screen.
     struct Purchase {
+        // The purchase command's values: the store product, the game site's charge id, the member id and
+        // the report address (percent-encoded as received).
         std::optional<std::string> productId;
         std::optional<std::string> chargeInfoId;
         std::optional<std::string> snsId;
         std::optional<std::string> callbackUrl;
+        // The product whose payment waits for the end of the charge-start history.
+        std::optional<platform::StoreProduct> pendingProduct;
+        std::unique_ptr<platform::StoreRequest> productRequest;
+        // The report of the batch in hand: what it carries and which transaction it concerns.
         std::optional<std::string> settlementStatus;
         std::optional<std::string> appStoreErrorCode;
-        std::vector<std::shared_ptr<platform::PaymentTransaction>> allTransaction;
-        std::shared_ptr<platform::PaymentTransaction> transaction;
+        platform::TransactionList allTransaction;
+        std::shared_ptr<const platform::PaymentTransaction> transaction;
+        bool useLocalReceipt = false;
+        std::string localReceiptJson;
+        bool receiptRefreshPending = false;
+        std::unique_ptr<platform::StoreRequest> refreshRequest;
+        // The sends of the report of the transaction in hand, then of its max-retry notice. The count is
+        // the purchase's own, so no other request of the screen takes from it.
+        std::int32_t requestCount = 0;
+        // From the first report of a batch until its last answer, refresh or notice has ended; batches
+        // that come meanwhile wait their turn, so one report is under way at a time.
+        bool reporting = false;
+        // Where the transaction-receipt walk goes on, and the transactions of the batch finished so far.
+        std::size_t walkIndex = 0;
+        std::set<std::string> finishedInBatch;
+        std::deque<platform::TransactionList> waitingBatches;
         std::shared_ptr<ItemInfo> productsRequest;
+        platform::Subscription paymentQueueObserver;
     };
 
     // The popup sequence being shown: the ids of the last popup answer and the one showing.
@@ -421,6 +500,8 @@ class TavrineViewController : public platform::ui::ViewController,
     struct FooterSteps;
     struct PopupSteps;
     struct MenuSteps;
+    struct PurchaseSteps;
+    struct ReportSteps;
 
     // Helpers that several concerns share.
     void bindToolbarActions();
@@ -441,6 +522,17 @@ class TavrineViewController : public platform::ui::ViewController,
     // The buffer and the code of the connection calling back now.
     std::optional<platform::Bytes>& answerBuffer();
     const std::string& answerCode() const;
+    // A native request under the code that postId holds: a POST of the body to the address with the user
+    // agent. None when no connection could be made; `connected` is left as it is.
+    platform::UrlConnection* startNativePost(const std::string& url,
+                                             const std::optional<platform::Bytes>& body);
+    // Ends the report under way (answered, notice done or nothing to report) and takes the next batch.
+    void endPurchaseReport();
+    // Whether the percent-encoded address lies on the game site's own origin (scheme, host and port).
+    bool isOnSiteOrigin(const std::optional<std::string>& url) const;
+    // The purchase's progress overlay.
+    static void showPurchaseOverlay();
+    static void dismissPurchaseOverlay();
 
     HandOver handOver_;
     Outlets outlets_;

@@ -1,6 +1,7 @@
 #include <optional>
 #include <string>
 
+#include "BuildSettings.h"
 #include "common/TavrineCommon.h"
 #include "game/PageAddress.h"
 #include "game/TavrineViewController.h"
@@ -96,16 +97,13 @@ bool TavrineViewController::webViewShouldStartLoadWithRequestNavigationType(
         checkBgm(url);
     restoreVsidCookieIfMissing(*this);
     saveVsid();
-    if (Text::beginsWith(url, handOver_.siteUrl + kTutorialStartPath)) {
-        // PENDING(purchases): the tutorial's start is reported to the install-attribution service here.
-    }
-    if (navigationType == platform::NavigationType::FormSubmitted && Text::contains(url, kChargeTopPath)) {
-        // PENDING(purchases): the purchase overlay, which blocks touches until the purchase flow removes
-        // it, comes up here.
-    }
-    if (Text::beginsWith(url, kChargeRequestCommand)) {
-        // PENDING(purchases): the purchase command starts here with the address.
-    }
+    if (Text::beginsWith(url, handOver_.siteUrl + kTutorialStartPath))
+        setEventRevenue(BuildSettings::kInstallAttributionTutorialEventToken, 0);
+    // The purchase overlay blocks touches until the purchase flow removes it.
+    if (navigationType == platform::NavigationType::FormSubmitted && Text::contains(url, kChargeTopPath))
+        showPurchaseOverlay();
+    if (Text::beginsWith(url, kChargeRequestCommand))
+        chargeRequest(url);
     if (Text::beginsWith(url, kTransferResponseCommand))
         handleTransferAnswer(url);
     for (const char* page : kPlatformTopPages)

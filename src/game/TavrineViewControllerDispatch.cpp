@@ -84,10 +84,8 @@ bool TavrineViewController::boolValue(const nlohmann::json& value) {
 // ---------------------------------------------------------------------------------------------------
 // The dispatcher. An answer is handled by the route of the code of the connection that received it
 // (NativeAnswerTable); the flag of the request in flight clears at the end unless the handling has sent a
-// request of its own, which is then in flight.
-//
-// PENDING(purchases): the purchase report ("1"), the max-retry notice ("5"), the charge-start history
-// ("10") and the problem report ("11") register their routes from src/purchase.
+// request of its own, which is then in flight. The purchase report ("1"), the max-retry notice ("5"), the
+// charge-start history ("10") and the problem report ("11") register their routes from src/purchase.
 
 void TavrineViewController::connectionDidFinishLoading() {
     const std::string code = answerCode();

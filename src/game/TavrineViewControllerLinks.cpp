@@ -228,7 +228,7 @@ void TavrineViewController::LinkSteps::finishTransfer(TavrineViewController& scr
     showNotice(kTransferSuccessTitle, kTransferSuccessMessage);
     if (auto* adConversion = platform::current().adConversion)
         adConversion->sendEvent(BuildSettings::kAdConversionAccessCode, kTransferActionCode);
-    // PENDING(purchases): the install event of the transfer is reported here.
+    screen.setEventRevenue(BuildSettings::kInstallAttributionInstallEventToken, 0);
     screen.moveSiteTop();
 }
 

@@ -245,6 +245,13 @@ platform::UrlRequest TavrineViewController::NativeSteps::nativeRequest(const Tav
     return request;
 }
 
+platform::UrlConnection* TavrineViewController::startNativePost(const std::string& url,
+                                                                const std::optional<platform::Bytes>& body) {
+    platform::UrlRequest request = NativeSteps::nativeRequest(*this, url);
+    request.body = body;
+    return NativeSteps::startNativeConnection(*this, request);
+}
+
 // The connection goes out under the code that postId holds now and keeps it to the end.
 platform::UrlConnection* TavrineViewController::NativeSteps::startNativeConnection(
     TavrineViewController& screen, const platform::UrlRequest& request) {

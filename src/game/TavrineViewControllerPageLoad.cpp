@@ -35,6 +35,7 @@ bool isIgnoredLoadError(const platform::WebError& error) {
 struct TavrineViewController::PageLoadSteps {
     static void requestAdIdIfDue(TavrineViewController& screen, const std::string& url);
     static void requestDeviceTokenIfDue(TavrineViewController& screen, const std::string& url);
+    static void requestProblemReportIfDue(TavrineViewController& screen);
 };
 
 void TavrineViewController::webViewDidStartLoad(platform::ui::WebView& webView) {
@@ -83,8 +84,7 @@ void TavrineViewController::webViewDidFinishLoad(platform::ui::WebView& webView)
     PageLoadSteps::requestDeviceTokenIfDue(*this, url);
     if (!handOver_.transfer)
         footerSetting(url);
-    // PENDING(purchases): the problem report follows here when "udLogFlag" asks for it and nothing is in
-    // flight.
+    PageLoadSteps::requestProblemReportIfDue(*this);
 }
 
 void TavrineViewController::PageLoadSteps::requestAdIdIfDue(TavrineViewController& screen,
@@ -106,6 +106,18 @@ void TavrineViewController::PageLoadSteps::requestDeviceTokenIfDue(TavrineViewCo
     screen.native_.connected = true;
     screen.native_.requestCount = 0;
     screen.postDeviceToken();
+}
+
+// The flag goes back to "0" before the report is sent, so one request of the platform server gets one
+// report.
+void TavrineViewController::PageLoadSteps::requestProblemReportIfDue(TavrineViewController& screen) {
+    platform::UserDefaults& defaults = *platform::current().userDefaults;
+    if (defaults.stringForKey(UserDefaultsKeys::kLogFlag) != std::string("1") || screen.native_.connected)
+        return;
+    screen.native_.connected = true;
+    defaults.setString(UserDefaultsKeys::kLogFlag, "0");
+    defaults.synchronize();
+    screen.postProblemReport();
 }
 
 void TavrineViewController::webViewDidFailLoadWithError(platform::ui::WebView& webView,

@@ -40,8 +40,7 @@ void TavrineViewController::tapBackButton() {
     } else if (handOver_.transfer) {
         setStatusBarHidden(true);
         dismissViewController(true);
-        // PENDING(purchases): leaving the screen also ends its observation of the store's payment queue
-        // here.
+        purchase_.paymentQueueObserver.reset();
     }
     if (isMenuOpen())
         menuSlideOutAnimation();

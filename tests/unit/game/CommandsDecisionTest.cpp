@@ -99,7 +99,8 @@ TEST_F(CommandsSenderTest, CommandsActOnlyForPagesOfTheGameServers) {
         EXPECT_EQ(transfer, c.trusted);
         EXPECT_EQ(charge, c.trusted);
         EXPECT_EQ(openedUrls().size(), openedBefore + (c.trusted ? 1 : 0));
-        EXPECT_EQ(alerts().alerts().size(), alertsBefore + (c.trusted ? 1 : 0));
+        // The transfer's error alert, and the purchase's, whose payload gives nothing to buy.
+        EXPECT_EQ(alerts().alerts().size(), alertsBefore + (c.trusted ? 2 : 0));
         EXPECT_EQ(defaults().stringForKey("udSnsId"), c.trusted ? "after" : "before");
     }
 }

@@ -216,7 +216,9 @@ TEST_F(GameScreenLoadTest, PseudoHostCommandLoadEndsQuietly) {
     web().settle();
     web().simulateLinkClick("http://tavrine/chargeRequest?send_data=e30=");
     web().settle();
-    EXPECT_TRUE(alerts().alerts().empty());
+    // Only the purchase's own alert of a payload without values shows; the load's end shows none.
+    ASSERT_EQ(alerts().alerts().size(), 1u);
+    EXPECT_EQ(alerts().alerts()[0].message, "購入が許可されていません。");
     EXPECT_EQ(web().committedUrl(), kStartPage);
 }
 
