@@ -50,21 +50,36 @@ std::vector<std::string> OperatorServerProcess::requestLines() const {
 }
 
 bool OperatorServerProcess::setFault(const std::string& path, const std::string& mode) {
+    return control("fault", {{"path", path}, {"mode", mode}}).has_value();
+}
+
+nlohmann::json OperatorServerProcess::purchaseLedger() {
+    const auto body = control("purchases", {});
+    return body ? nlohmann::json::parse(*body, nullptr, false) : nlohmann::json();
+}
+
+std::optional<std::string> OperatorServerProcess::control(const std::string& action,
+                                                          const std::map<std::string, std::string>& fields) {
     SoupSession* session = soup_session_new();
     GHashTable* form = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(form, const_cast<char*>("path"), const_cast<char*>(path.c_str()));
-    g_hash_table_insert(form, const_cast<char*>("mode"), const_cast<char*>(mode.c_str()));
+    for (const auto& [key, value] : fields)
+        g_hash_table_insert(form, const_cast<char*>(key.c_str()), const_cast<char*>(value.c_str()));
     SoupMessage* message = soup_message_new_from_encoded_form(
-        "POST", (platformUrl_ + "__control/fault").c_str(), soup_form_encode_hash(form));
+        "POST", (platformUrl_ + "__control/" + action).c_str(), soup_form_encode_hash(form));
     g_hash_table_unref(form);
     GBytes* body = message ? soup_session_send_and_read(session, message, nullptr, nullptr) : nullptr;
-    const bool done = message && soup_message_get_status(message) == SOUP_STATUS_OK;
+    std::optional<std::string> answer;
+    if (body && soup_message_get_status(message) == SOUP_STATUS_OK) {
+        gsize size = 0;
+        const char* data = static_cast<const char*>(g_bytes_get_data(body, &size));
+        answer = std::string(data ? data : "", size);
+    }
     if (body)
         g_bytes_unref(body);
     if (message)
         g_object_unref(message);
     g_object_unref(session);
-    return done;
+    return answer;
 }
 
 int OperatorServerProcess::stop() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +29,19 @@ class OperatorServerProcess {
     std::vector<std::string> requestLines() const;
     // Sets a fault switch through the control path; false when the server refused it.
     bool setFault(const std::string& path, const std::string& mode);
+    // The server's ledger of purchases (what it credited, how often each charge was reported); null when
+    // the server did not answer.
+    nlohmann::json purchaseLedger();
+    // The request log, which grows by one line per request before the request is answered.
+    const std::string& logPath() const { return logPath_; }
     // Stops the server; its exit status.
     int stop();
 
   private:
+    // A control request with the form fields; the body of a 200 answer, none for any other outcome.
+    std::optional<std::string> control(const std::string& action,
+                                       const std::map<std::string, std::string>& form);
+
     std::string logPath_;
     std::unique_ptr<ChildProcess> process_;
     std::string firstLine_;
