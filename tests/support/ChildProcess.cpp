@@ -157,13 +157,20 @@ std::optional<int> ChildProcess::wait(double maxSeconds) {
     return reapBefore(monotonicSeconds() + maxSeconds);
 }
 
+void ChildProcess::kill() {
+    if (!started_ || exited_)
+        return;
+    ::kill(pid_, SIGKILL);
+    reap(true);
+}
+
 int ChildProcess::terminate() {
     if (!started_ || exited_)
         return status_;
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     if (const auto status = reapBefore(monotonicSeconds() + kTerminateSeconds))
         return *status;
-    kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     return reap(true).value_or(-1);
 }
 

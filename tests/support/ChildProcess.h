@@ -33,6 +33,8 @@ class ChildProcess {
     std::optional<int> wait(double maxSeconds);
     // SIGTERM (SIGKILL when that is not enough), then the exit status (-1 when it did not exit normally).
     int terminate();
+    // SIGKILL at once, as a crash or the system ending the program does, and waits until it is gone.
+    void kill();
 
   private:
     // How long a terminated child may take to exit before it is killed.

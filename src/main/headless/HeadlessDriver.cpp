@@ -93,7 +93,8 @@ void HeadlessDriver::makeRecorders() {
         std::make_unique<RecordingInstallAttribution>(appServices_->installAttribution(), events_);
     adConversion_ = std::make_unique<RecordingAdConversion>(appServices_->adConversion(), events_);
     photoAlbum_ = std::make_unique<RecordingPhotoAlbum>(appServices_->photoAlbum(), events_);
-    store_ = std::make_unique<RecordingStore>(appServices_->store(), appServices_->store(), events_);
+    store_ = std::make_unique<RecordingStore>(appServices_->store(), appServices_->store(), events_,
+                                              options_.crashAt);
 }
 
 void HeadlessDriver::installServices() {

@@ -51,6 +51,13 @@ std::string addStoreSetting(HeadlessOptions& options, const std::string& value) 
     return "";
 }
 
+std::string setCrashAt(HeadlessOptions& options, const std::string& value) {
+    if (value != "payment" && value != "purchased" && value != "finish")
+        return "--crash-at must be payment, purchased or finish";
+    options.crashAt = value;
+    return "";
+}
+
 const std::map<std::string, Setter>& valueOptions() {
     static const std::map<std::string, Setter> table = {
         {"--platform-url", entry::setPlatformUrl<HeadlessOptions>},
@@ -63,6 +70,7 @@ const std::map<std::string, Setter>& valueOptions() {
         {"--settle-seconds", setSettleSeconds},
         {"--max-answer-bytes", setMaxAnswerBytes},
         {"--store", addStoreSetting},
+        {"--crash-at", setCrashAt},
     };
     return table;
 }
@@ -114,7 +122,7 @@ std::string HeadlessOptions::usage() {
            "                       [--device-id-dir DIR] [--device phone|phone-4in|tablet]\n"
            "                       [--system-version V] [--fast-clock]\n"
            "                       [--resources DIR] [--settle-seconds S] [--max-answer-bytes N]\n"
-           "                       [--store SETTING]...\n"
+           "                       [--store SETTING]... [--crash-at STEP]\n"
            "The device identifier is kept in DIR of --device-id-dir, by default the folder \"device\" "
            "beside\n"
            "the data folder (or $XDG_DATA_HOME/quarlo-device), where a new data folder finds it again as a\n"

@@ -25,6 +25,10 @@ struct HeadlessOptions {
     std::optional<std::size_t> maxAnswerBytes;
     // Settings of the simulated store (StoreCommand), carried out in order before the launch.
     std::vector<std::string> storeSettings;
+    // The step of a purchase at which the driver kills itself with SIGKILL, for the crash tests: "payment"
+    // (the payment is in the queue), "purchased" (the store hands the purchased transaction over) or
+    // "finish" (the app is about to finish a transaction). Empty for none.
+    std::string crashAt;
 
     // The build's base URLs and resources, a 320x480 phone, the real clock, the user's own folders.
     static HeadlessOptions defaults();

@@ -1,5 +1,7 @@
 #include "main/headless/RecordingStore.h"
 
+#include <signal.h>
+
 #include <utility>
 
 namespace headless {
@@ -11,11 +13,15 @@ constexpr const char* kEventType = "store";
 // Logs each batch before the system's observer sees it, so the log shows what the system was handed.
 class RecordingStore::Observer : public platform::PaymentTransactionObserver {
   public:
-    Observer(platform::PaymentTransactionObserver& inner, std::weak_ptr<EventLog> log)
-        : inner_(inner), log_(std::move(log)) {}
+    Observer(const RecordingStore& store, platform::PaymentTransactionObserver& inner,
+             std::weak_ptr<EventLog> log)
+        : store_(store), inner_(inner), log_(std::move(log)) {}
 
     void paymentQueueUpdatedTransactions(const platform::TransactionList& batch) override {
         note("updatedTransactions", batch);
+        for (const auto& transaction : batch)
+            if (transaction->transactionState == platform::PaymentTransactionState::Purchased)
+                store_.crashIf("purchased");
         inner_.paymentQueueUpdatedTransactions(batch);
     }
     void paymentQueueRemovedTransactions(const platform::TransactionList& batch) override {
@@ -34,13 +40,19 @@ class RecordingStore::Observer : public platform::PaymentTransactionObserver {
         log->add(kEventType, {{"call", call}, {"transactions", transactions}});
     }
 
+    const RecordingStore& store_;
     platform::PaymentTransactionObserver& inner_;
     std::weak_ptr<EventLog> log_;
 };
 
 RecordingStore::RecordingStore(platform::PaymentQueue& queue, platform::ProductRequestFactory& requests,
-                               std::shared_ptr<EventLog> log)
-    : queue_(queue), requests_(requests), log_(std::move(log)) {}
+                               std::shared_ptr<EventLog> log, std::string crashAt)
+    : queue_(queue), requests_(requests), log_(std::move(log)), crashAt_(std::move(crashAt)) {}
+
+void RecordingStore::crashIf(const char* step) const {
+    if (crashAt_ == step)
+        ::raise(SIGKILL);
+}
 
 RecordingStore::~RecordingStore() = default;
 
@@ -61,9 +73,11 @@ nlohmann::json RecordingStore::describe(const platform::PaymentTransaction& tran
 void RecordingStore::addPayment(const platform::Payment& payment) {
     log_->add(kEventType, {{"call", "addPayment"}, {"product", payment.productIdentifier}});
     queue_.addPayment(payment);
+    crashIf("payment");
 }
 
 bool RecordingStore::finishTransaction(const platform::PaymentTransaction& transaction) {
+    crashIf("finish");
     const bool finished = queue_.finishTransaction(transaction);
     log_->add(kEventType, {{"call", "finishTransaction"},
                            {"identifier", transaction.transactionIdentifier},
@@ -73,7 +87,7 @@ bool RecordingStore::finishTransaction(const platform::PaymentTransaction& trans
 
 platform::Subscription RecordingStore::addTransactionObserver(
     platform::PaymentTransactionObserver& observer) {
-    auto recorder = std::make_shared<Observer>(observer, log_);
+    auto recorder = std::make_shared<Observer>(*this, observer, log_);
     auto inner = std::make_shared<platform::Subscription>(queue_.addTransactionObserver(*recorder));
     return platform::Subscription([recorder, inner] { inner->reset(); });
 }

@@ -13,8 +13,9 @@ namespace headless {
 // written to the event log ("store" entries).
 class RecordingStore : public platform::PaymentQueue, public platform::ProductRequestFactory {
   public:
+    // crashAt names the step at which the process kills itself (HeadlessOptions::crashAt).
     RecordingStore(platform::PaymentQueue& queue, platform::ProductRequestFactory& requests,
-                   std::shared_ptr<EventLog> log);
+                   std::shared_ptr<EventLog> log, std::string crashAt = "");
     ~RecordingStore() override;
 
     bool canMakePayments() const override { return queue_.canMakePayments(); }
@@ -35,9 +36,13 @@ class RecordingStore : public platform::PaymentQueue, public platform::ProductRe
   private:
     class Observer;
 
+    // Ends the process at once, as a crash or a killed app does: nothing is flushed or torn down.
+    void crashIf(const char* step) const;
+
     platform::PaymentQueue& queue_;
     platform::ProductRequestFactory& requests_;
     std::shared_ptr<EventLog> log_;
+    std::string crashAt_;
 };
 
 }  // namespace headless

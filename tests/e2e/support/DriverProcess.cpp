@@ -49,6 +49,18 @@ std::optional<int> DriverProcess::quit() {
     return process_->wait(kQuitSeconds);
 }
 
+bool DriverProcess::send(const std::string& line) {
+    return process_->writeLine(line);
+}
+
+std::optional<int> DriverProcess::waitForExit(double maxSeconds) {
+    return process_->wait(maxSeconds);
+}
+
+void DriverProcess::kill() {
+    process_->kill();
+}
+
 std::pair<nlohmann::json, std::optional<int>> DriverProcess::endInput(const std::string& text) {
     process_->write(text);
     process_->closeInput();

@@ -26,6 +26,13 @@ class DriverProcess {
     nlohmann::json command(const std::string& line);
     // Sends "quit" and gives the exit status.
     std::optional<int> quit();
+    // Sends a command without waiting for its answer.
+    bool send(const std::string& line);
+    // The exit status once the driver has ended by itself within the time (-1 when a signal ended it);
+    // none while it still runs.
+    std::optional<int> waitForExit(double maxSeconds);
+    // Ends the driver with SIGKILL, as the system ends an app.
+    void kill();
     // Sends the text as the last of the input, without a line end, and closes the input; the answer to it
     // and the exit status.
     std::pair<nlohmann::json, std::optional<int>> endInput(const std::string& text);
