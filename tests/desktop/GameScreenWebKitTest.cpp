@@ -152,8 +152,10 @@ TEST_F(GameScreenWebKitTest, CommandsOfAForeignFrameInAGamePageDoNothing) {
 
     ASSERT_NO_FATAL_FAILURE(frameNavigates("link:app_control@url=http://example.invalid/from-the-frame"));
     ASSERT_NO_FATAL_FAILURE(frameNavigates("http://tavrine/transferStartResponse?status=1&sns_id=666"));
+    ASSERT_NO_FATAL_FAILURE(frameNavigates("http://tavrine/chargeRequest?send_data=e30="));
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(defaults.stringForKey("udSnsId"), "12345678") << "the transfer answer was not taken";
+    EXPECT_EQ(defaults.stringForKey("udActionType"), std::nullopt) << "the purchase command was not taken";
     EXPECT_TRUE(harness.platform().alertCenter().alerts().empty());
     EXPECT_EQ(committed(), harness.url("/game/framed"));
 
@@ -163,6 +165,13 @@ TEST_F(GameScreenWebKitTest, CommandsOfAForeignFrameInAGamePageDoNothing) {
                                NavigationType::LinkClicked);
     harness.runUntilIdle();
     EXPECT_EQ(opened, std::vector<std::string>{"http://example.invalid/from-the-page"});
+    // The page's purchase command is taken; a payload that names nothing to buy ends with the alert.
+    harness.simulateNavigation(web(),
+                               "http://tavrine/chargeRequest?send_data=e30=", NavigationType::LinkClicked);
+    harness.runUntilIdle();
+    EXPECT_EQ(defaults.stringForKey("udActionType"), "1");
+    ASSERT_EQ(harness.platform().alertCenter().alerts().size(), 1u);
+    EXPECT_EQ(harness.platform().alertCenter().alerts()[0].message, "購入が許可されていません。");
 }
 
 }  // namespace

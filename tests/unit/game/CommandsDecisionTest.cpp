@@ -128,12 +128,18 @@ TEST_F(CommandsSenderTest, CommandsOfAFrameActOnlyForADocumentOfTheGameServers) 
         const NavigationFrame frame{c.kind, platform::WebOrigin::of(c.document)};
         const std::size_t openedBefore = openedUrls().size();
         defaults().setString("udSnsId", "before");
+        defaults().setString("udActionType", "none");
         navigate("link:app_control@url=http://a.example/", platform::NavigationType::LinkClicked, frame);
         EXPECT_EQ(navigate("http://tavrine/transferStartResponse?status=1&sns_id=after",
                            platform::NavigationType::LinkClicked, frame),
                   c.trusted);
+        // The purchase command records its first step at once; a refused one records nothing.
+        EXPECT_EQ(navigate("http://tavrine/chargeRequest?send_data=e30=",
+                           platform::NavigationType::LinkClicked, frame),
+                  c.trusted);
         EXPECT_EQ(openedUrls().size(), openedBefore + (c.trusted ? 1 : 0));
         EXPECT_EQ(defaults().stringForKey("udSnsId"), c.trusted ? "after" : "before");
+        EXPECT_EQ(defaults().stringForKey("udActionType"), c.trusted ? "1" : "none");
         EXPECT_EQ(web().committedUrl(), kStartPage);
         while (!alerts().alerts().empty())
             alerts().dismiss(alerts().alerts().back().id);
