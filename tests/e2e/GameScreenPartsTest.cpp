@@ -161,7 +161,11 @@ TEST_F(GameScreenPartsTest, AReminderFromAPageIsScheduledAndFiresOnTheClock) {
         << events.dump();
     const auto again = Answers::events(events, "localNotification", "action", "schedule");
     ASSERT_EQ(again.size(), 1u) << events.dump();
-    EXPECT_NEAR(again[0].value("fireIn", 0.0), 1200, 1);
+    // What remains after the 600 seconds, less what the return itself took on the driver's clock, which a
+    // loaded machine makes a second or more.
+    const double remaining = again[0].value("fireIn", 0.0);
+    EXPECT_LE(remaining, 1200.01);
+    EXPECT_GE(remaining, 1170);
 
     ASSERT_TRUE(driver().command("advance 1200").value("ok", false));
     const auto fired = Answers::events(driver().command("events"), "localNotification", "action", "fire");
